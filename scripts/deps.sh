@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that are missing for one purpose:
+#   deps.sh run    build the calculator and start it
+#   deps.sh test   build and run every test
+# Quick when everything is there: it only asks dpkg.
+set -euo pipefail
+
+purpose=${1:-run}
+
+run_packages=(g++ cmake make qt6-base-dev)
+# Headless start needs an X server of its own.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    run_packages+=(xvfb xauth)
+fi
+
+test_packages=(
+    g++ cmake make qt6-base-dev
+    libgtest-dev libbenchmark-dev locales
+    clang libclang-rt-14-dev
+)
+
+case "$purpose" in
+    run) wanted=("${run_packages[@]}") ;;
+    test) wanted=("${test_packages[@]}") ;;
+    *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [ "$status" = "install ok installed" ] || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
