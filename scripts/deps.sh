@@ -17,6 +17,9 @@ test_packages=(
     g++ cmake make qt6-base-dev
     libgtest-dev libbenchmark-dev locales
     clang libclang-rt-14-dev
+    xvfb xauth openbox x11-utils xdotool
+    python3 python3-xlib python3-pil python3-pyatspi at-spi2-core dbus
+    libx11-dev libxdamage-dev
 )
 
 case "$purpose" in

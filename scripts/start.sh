@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the Release calculator and starts it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build/release"
+
+"$root/scripts/deps.sh" run
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCALC_BENCH=OFF >/dev/null
+cmake --build "$build" --target calculator -j "$(nproc)"
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    exec "$build/src/calculator"
+fi
+# No desktop session: run on a virtual X server so that the program still starts.
+echo "No display found: starting the calculator on a virtual X server (Xvfb)." >&2
+exec xvfb-run --auto-servernum --server-args="-screen 0 1280x800x24" "$build/src/calculator"

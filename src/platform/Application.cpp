@@ -1,0 +1,82 @@
+#include "Application.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QIcon>
+#include <QWidget>
+
+TApplication Application;
+
+TApplication::TApplication() = default;
+
+TApplication::~TApplication() = default;
+
+void TApplication::Initialize(int& argc, char** argv)
+{
+    if (QApplication::instance() == nullptr)
+        FApp = std::make_unique<QApplication>(argc, argv);
+
+    // The icon travels in the executable; each size is decoded only when a
+    // window system asks for it.
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString path = QStringLiteral(":/icons/calculator_%1.png").arg(size);
+        if (QFile::exists(path))
+            icon.addFile(path, QSize(size, size));
+    }
+    if (!icon.isNull())
+        QApplication::setWindowIcon(icon);
+}
+
+void TApplication::Adopt(std::unique_ptr<QWidget> form)
+{
+    if (FMainForm == nullptr)
+        FMainForm = form.get();
+    FForms.push_back(std::move(form));
+}
+
+int TApplication::Run()
+{
+    if (FMainForm != nullptr)
+        FMainForm->show();
+    const int exitCode = QApplication::exec();
+    FMainForm = nullptr;
+    FForms.clear();
+    FApp.reset();
+    return exitCode;
+}
+
+QString TApplication::Title() const
+{
+    return QCoreApplication::applicationName();
+}
+
+void TApplication::HandleException(std::exception_ptr error) noexcept
+{
+    try {
+        QString text;
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& exception) {
+            text = QString::fromUtf8(exception.what());
+        } catch (...) {
+            text = QStringLiteral("Unknown exception");
+        }
+        if (!text.isEmpty() && text.back().unicode() > u'.')
+            text += u'.';
+        MessageBox(QMessageBox::Critical, text);
+    } catch (...) {
+        // Reporting failed too (no memory for the box); the loop still goes on.
+    }
+}
+
+void TApplication::MessageBox(QMessageBox::Icon icon, const QString& text)
+{
+    if (FMessageBoxFunc) {
+        FMessageBoxFunc(icon, Title(), text);
+        return;
+    }
+    QWidget* parent = FMainForm != nullptr && FMainForm->isVisible() ? FMainForm : nullptr;
+    QMessageBox box(icon, Title(), text, QMessageBox::Ok, parent);
+    box.exec();
+}

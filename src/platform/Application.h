@@ -1,0 +1,92 @@
+// The application object: start-up, the event loop, the forms it owns, and the
+// single point through which every event handler runs.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QApplication;
+class QWidget;
+
+class TApplication {
+public:
+    // Shows a message box; tests replace it to observe boxes without a modal loop.
+    using TMessageBoxFunc = std::function<void(QMessageBox::Icon icon, const QString& title, const QString& text)>;
+
+    TApplication();
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    // Creates the toolkit's application object (unless one exists already) and
+    // gives every window the program's icon.
+    void Initialize(int& argc, char** argv);
+
+    // Qt gives every top-level window its own taskbar button, so the main form
+    // is always on the taskbar; the flag records the program's choice.
+    bool MainFormOnTaskBar = false;
+
+    // Creates a form owned by the application; the first one becomes the main form.
+    template <class TFormClass>
+    void CreateForm(TFormClass*& reference)
+    {
+        auto form = std::make_unique<TFormClass>();
+        reference = form.get();
+        Adopt(std::move(form));
+    }
+
+    // Shows the main form and runs the event loop until it closes; then frees
+    // the forms and the toolkit. Returns the program's exit code.
+    int Run();
+
+    QWidget* MainForm() const { return FMainForm; }
+
+    // The title of the application's message boxes: the executable's name.
+    QString Title() const;
+
+    // Runs one event handler; whatever escapes it is reported by HandleException
+    // and the event loop goes on. Nothing unwinds into the toolkit's frames.
+    template <class THandler>
+    void Dispatch(THandler&& handler) noexcept
+    {
+        try {
+            std::forward<THandler>(handler)();
+        } catch (...) {
+            HandleException(std::current_exception());
+        }
+    }
+
+    // The default exception handler: an error box with the exception's message.
+    void HandleException(std::exception_ptr error) noexcept;
+
+    void MessageBox(QMessageBox::Icon icon, const QString& text);
+
+    // Replaces the real message box; an empty function restores it.
+    void SetMessageBoxFunc(TMessageBoxFunc func) { FMessageBoxFunc = std::move(func); }
+
+private:
+    void Adopt(std::unique_ptr<QWidget> form);
+
+    std::unique_ptr<QApplication> FApp;
+    std::vector<std::unique_ptr<QWidget>> FForms;
+    QWidget* FMainForm = nullptr;
+    TMessageBoxFunc FMessageBoxFunc;
+};
+
+extern TApplication Application;
+
+// Connects a signal to a handler method taking the sender, through the
+// application's dispatch point.
+template <class TSender, class TSignal, class TReceiver, class TSenderParam>
+void ConnectEvent(TSender* sender, TSignal signal, TReceiver* receiver, void (TReceiver::*handler)(TSenderParam*))
+{
+    QObject::connect(sender, signal, receiver, [sender, receiver, handler] {
+        Application.Dispatch([&] { (receiver->*handler)(sender); });
+    });
+}

@@ -1,0 +1,19 @@
+// A single-line text field whose read-only flag holds against every writer.
+// Qt's accessibility bridge lets assistive tools write into a read-only line
+// edit; here only SetText changes the text while the field is read-only.
+#pragma once
+
+#include <QLineEdit>
+
+class TEdit : public QLineEdit {
+    Q_OBJECT
+
+public:
+    explicit TEdit(QWidget* parent = nullptr);
+
+    QString Text() const { return text(); }
+    void SetText(const QString& value);
+
+private:
+    QString FText;
+};

@@ -1,0 +1,124 @@
+// Key sequences pressed on the real window's buttons, and what they leave on
+// the display and in error boxes.
+#include "WindowFixture.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+class KeypadTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sequences_data();
+    void sequences();
+    void stateAfterDivisionByZero();
+    void spaceBarPressesFocusedButton();
+};
+
+void KeypadTest::sequences_data()
+{
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QStringList>("errors");
+
+    const QString nope = u" is not a valid floating point value."_s;
+    const QString big = u"1"_s + QString(309, u'0');
+    const QString max = u"1"_s + QString(308, u'0');
+    const QStringList none;
+
+    for (const QChar d : {u'.', u','}) {
+        const QString tag = d == u'.' ? u"point: "_s : u"comma: "_s;
+        const auto row = [&tag](const char* name) -> QTestData& { return QTest::newRow(qPrintable(tag + QLatin1String(name))); };
+        row("start") << d << u""_s << u"0"_s << none;
+        row("zero stays") << d << u"0"_s << u"0"_s << none;
+        row("zero replaced") << d << u"05"_s << u"5"_s << none;
+        row("add") << d << u"12+3="_s << u"15"_s << none;
+        row("subtract to negative") << d << u"9-12="_s << u"-3"_s << none;
+        row("digit appends to result") << d << u"9-12=1"_s << u"-31"_s << none;
+        row("divide") << d << u"7/2="_s << (u"3"_s + d + u"5"_s) << none;
+        row("decimal result read back") << d << u"7/2=*2="_s << u"7"_s << none;
+        row("one third") << d << u"1/3="_s << (u"0"_s + d + QString(15, u'3')) << none;
+        row("two thirds rounds up") << d << u"2/3="_s << (u"0"_s + d + QString(14, u'6') + u"7"_s) << none;
+        row("operators do not chain") << d << u"2+3+4="_s << u"7"_s << none;
+        row("equals after operator") << d << u"5+="_s << u"10"_s << none;
+        row("digit after equals-after-operator") << d << u"5+=2"_s << u"2"_s << none;
+        row("digit after typed result appends") << d << u"5+3=2"_s << u"82"_s << none;
+        row("equals alone") << d << u"7="_s << u"7"_s << none;
+        row("second operator replaces") << d << u"8*-2="_s << u"6"_s << none;
+        row("scientific result") << d << u"10000000000000000*10="_s << u"1E17"_s << none;
+        row("fifteen nines fixed") << d << u"999999999999999+0="_s << u"999999999999999"_s << none;
+        row("digit extends exponent") << d << u"999999999999999+1=7"_s << u"1E157"_s << none;
+        row("extended exponent reads") << d << u"999999999999999+1=7*1="_s << u"1E157"_s << none;
+        row("division by zero") << d << u"5/0="_s << u"Error"_s << none;
+        row("equals on Error") << d << u"5/0=="_s << u"Error"_s << QStringList{u"'Error'"_s + nope};
+        row("operator on Error") << d << u"5/0=+"_s << u"Error"_s << QStringList{u"'Error'"_s + nope};
+        row("clear after Error") << d << u"5/0==C"_s << u"0"_s << QStringList{u"'Error'"_s + nope};
+        row("clear drops the division") << d << u"5/0=C8="_s << u"8"_s << none;
+        row("digit replaces Error") << d << u"5/0=2"_s << u"2"_s << none;
+        row("division survives Error") << d << u"5/0=2="_s << (u"2"_s + d + u"5"_s) << none;
+        row("overflow shows INF") << d << (max + u"*10="_s) << u"INF"_s << none;
+        row("digit replaces INF") << d << (max + u"*10=5"_s) << u"5"_s << none;
+        row("INF reads back") << d << (max + u"*10=*0="_s) << u"NAN"_s << none;
+        row("digit replaces NAN") << d << (max + u"*10=*0=4"_s) << u"4"_s << none;
+        row("negative infinity") << d << (u"0-"_s + max + u"=*10="_s) << u"-INF"_s << none;
+        row("digit replaces -INF") << d << (u"0-"_s + max + u"=*10=3"_s) << u"3"_s << none;
+        row("entry past the largest double") << d << (big + u"+"_s) << big << QStringList{u"'"_s + big + u"'"_s + nope};
+    }
+}
+
+void KeypadTest::sequences()
+{
+    QFETCH(QChar, separator);
+    QFETCH(QString, keys);
+    QFETCH(QString, display);
+    QFETCH(QStringList, errors);
+
+    FormatSettings.DecimalSeparator = separator.unicode();
+    const TBoxRecorder boxes;
+    const auto form = ShownForm();
+    QVERIFY(form);
+    Press(*form, keys);
+    QCOMPARE(form->Edit1->text(), display);
+    QCOMPARE(boxes.Texts, errors);
+    for (const QMessageBox::Icon icon : boxes.Icons)
+        QCOMPARE(icon, QMessageBox::Critical);
+    for (const QString& title : boxes.Titles)
+        QCOMPARE(title, Application.Title());
+}
+
+void KeypadTest::stateAfterDivisionByZero()
+{
+    FormatSettings.DecimalSeparator = u'.';
+    const TBoxRecorder boxes;
+    const auto form = ShownForm();
+    QVERIFY(form);
+
+    Press(*form, u"5/0="_s);
+    QCOMPARE(form->CurrentOp(), u'/');
+    QCOMPARE(form->FirstValue(), 5.0);
+
+    // A failed conversion changes nothing; the window goes on working.
+    Press(*form, u"="_s);
+    QCOMPARE(boxes.Texts.size(), 1);
+    QCOMPARE(form->Edit1->text(), u"Error"_s);
+    QCOMPARE(form->CurrentOp(), u'/');
+    QCOMPARE(form->FirstValue(), 5.0);
+
+    Press(*form, u"C"_s);
+    QCOMPARE(form->Edit1->text(), u"0"_s);
+    QCOMPARE(form->CurrentOp(), u'\0');
+    QCOMPARE(form->FirstValue(), 0.0);
+}
+
+void KeypadTest::spaceBarPressesFocusedButton()
+{
+    const auto form = ShownForm();
+    QVERIFY(form);
+    QPushButton* seven = KeyOf(*form, u'7');
+    seven->setFocus();
+    QTest::keyClick(seven, Qt::Key_Space);
+    QCOMPARE(form->Edit1->text(), u"7"_s);
+}
+
+QTEST_MAIN(KeypadTest)
+#include "KeypadTest.moc"

@@ -1,0 +1,158 @@
+// The window menu: the size lock toggle and picture mode, offscreen.
+#include "WindowFixture.h"
+
+#include "platform/Image.h"
+#include "platform/MenuItem.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+class MenuTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lockToggle();
+    void pictureMode();
+    void lockInPictureMode();
+    void pictureDecodedOnlyWhenShown();
+};
+
+namespace {
+
+struct TFrame {
+    TFormBorderStyle Style;
+    bool Maximize;
+    bool Checked;
+    bool FixedSize;
+};
+
+TFrame FrameOf(const TForm1& form)
+{
+    return {form.BorderStyle(), form.BorderIcons().testFlag(biMaximize), form.N2->Checked(),
+        form.minimumSize() == form.maximumSize()};
+}
+
+} // namespace
+
+void MenuTest::lockToggle()
+{
+    const auto form = ShownForm();
+    QVERIFY(form);
+    const QSize size = form->size();
+    const TBorderIcons all = biSystemMenu | biMinimize | biMaximize;
+    QCOMPARE(form->BorderIcons(), all);
+    QCOMPARE(form->BorderStyle(), bsSizeable);
+
+    // The item does not toggle itself: the handler sets the mark.
+    form->N2->trigger();
+    TFrame frame = FrameOf(*form);
+    QCOMPARE(frame.Style, bsSingle);
+    QVERIFY(!frame.Maximize);
+    QVERIFY(frame.Checked);
+    QVERIFY(frame.FixedSize);
+    QCOMPARE(form->size(), size);
+    QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(form->windowFlags() & Qt::WindowSystemMenuHint);
+    QVERIFY(form->isVisible());
+
+    form->N2->trigger();
+    frame = FrameOf(*form);
+    QCOMPARE(frame.Style, bsSizeable);
+    QVERIFY(frame.Maximize);
+    QVERIFY(!frame.Checked);
+    QVERIFY(!frame.FixedSize);
+    QCOMPARE(form->BorderIcons(), all);
+    QVERIFY(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+
+    form->N2->trigger();
+    frame = FrameOf(*form);
+    QCOMPARE(frame.Style, bsSingle);
+    QVERIFY(!frame.Maximize);
+    QVERIFY(frame.Checked);
+    QVERIFY(frame.FixedSize);
+    QCOMPARE(form->size(), size);
+}
+
+void MenuTest::pictureMode()
+{
+    const TBoxRecorder boxes;
+    const auto form = ShownForm();
+    QVERIFY(form);
+    Press(*form, u"12+3"_s);
+    form->N2->trigger();
+    form->N3->trigger();
+
+    QVERIFY(form->Edit1->isHidden());
+    QVERIFY(form->GridPanel1->isHidden());
+    QVERIFY(form->Image1->isVisible());
+    QCOMPARE(form->WindowState(), wsMaximized);
+    QCOMPARE(form->BorderStyle(), bsNone);
+    QVERIFY(form->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(form->N2->Checked());
+    QVERIFY(form->isVisible());
+    // The picture fills the whole area below the menu bar.
+    QTRY_COMPARE(form->Image1->geometry(), form->centralWidget()->rect());
+    QVERIFY(form->Image1->width() > 300);
+
+    // The calculator's state is left as it was.
+    QCOMPARE(form->Edit1->text(), u"3"_s);
+    QCOMPARE(form->CurrentOp(), u'+');
+    QCOMPARE(form->FirstValue(), 12.0);
+    QVERIFY(!form->ShouldClear());
+
+    // Choosing it again repeats the same steps.
+    form->N3->trigger();
+    QCOMPARE(form->WindowState(), wsMaximized);
+    QVERIFY(form->Edit1->isHidden());
+    QVERIFY(boxes.Texts.isEmpty());
+}
+
+void MenuTest::lockInPictureMode()
+{
+    const auto form = ShownForm();
+    QVERIFY(form);
+    form->N3->trigger();
+
+    // The toggle gives the window a frame again, but the calculator stays gone.
+    form->N2->trigger();
+    QCOMPARE(form->BorderStyle(), bsSingle);
+    QVERIFY(form->N2->Checked());
+    QVERIFY(!(form->windowFlags() & Qt::FramelessWindowHint));
+    QCOMPARE(form->WindowState(), wsMaximized);
+    QVERIFY(form->minimumSize() != form->maximumSize());
+    QVERIFY(form->Edit1->isHidden());
+    QVERIFY(form->GridPanel1->isHidden());
+
+    form->N2->trigger();
+    QCOMPARE(form->BorderStyle(), bsSizeable);
+    QVERIFY(!form->N2->Checked());
+    QVERIFY(form->Edit1->isHidden());
+}
+
+void MenuTest::pictureDecodedOnlyWhenShown()
+{
+    const auto form = ShownForm();
+    QVERIFY(form);
+    // Paint the window for real: the picture lies under the display and keypad.
+    form->grab();
+    QTest::qWait(50);
+    QVERIFY(!form->Image1->PictureDecoded());
+
+    form->N3->trigger();
+    QTRY_VERIFY(form->Image1->width() > 300);
+    const QImage shot = form->Image1->grab().toImage();
+    QVERIFY(form->Image1->PictureDecoded());
+
+    // Natural size from the top-left corner: the control shows the picture's own pixels.
+    const QImage picture(u":/picture.jpg"_s);
+    QCOMPARE(picture.size(), QSize(2560, 1440));
+    const QSize area = shot.size().boundedTo(picture.size());
+    QVERIFY(area.width() > 300 && area.height() > 200);
+    for (int y = 0; y < area.height(); y += 37) {
+        for (int x = 0; x < area.width(); x += 41)
+            QCOMPARE(shot.pixel(x, y), picture.pixel(x, y));
+    }
+}
+
+QTEST_MAIN(MenuTest)
+#include "MenuTest.moc"

@@ -1,0 +1,62 @@
+// Shared helpers for tests that drive the calculator window.
+#pragma once
+
+#include "NumberText.h"
+#include "Unit1.h"
+#include "platform/Application.h"
+#include "platform/GridPanel.h"
+
+#include "platform/Edit.h"
+#include <QPushButton>
+#include <QStringList>
+#include <QTest>
+
+#include <memory>
+
+// Records the boxes the application would show, instead of showing them.
+class TBoxRecorder {
+public:
+    TBoxRecorder()
+    {
+        Application.SetMessageBoxFunc([this](QMessageBox::Icon icon, const QString& title, const QString& text) {
+            Icons.append(icon);
+            Titles.append(title);
+            Texts.append(text);
+        });
+    }
+    ~TBoxRecorder() { Application.SetMessageBoxFunc({}); }
+    TBoxRecorder(const TBoxRecorder&) = delete;
+    TBoxRecorder& operator=(const TBoxRecorder&) = delete;
+
+    QList<QMessageBox::Icon> Icons;
+    QStringList Titles;
+    QStringList Texts;
+};
+
+inline QPushButton* KeyOf(TForm1& form, QChar caption)
+{
+    for (QPushButton* button : form.GridPanel1->findChildren<QPushButton*>()) {
+        if (button->text() == caption)
+            return button;
+    }
+    return nullptr;
+}
+
+// Presses the keypad buttons named by the characters of keys, with the mouse.
+inline void Press(TForm1& form, const QString& keys)
+{
+    for (const QChar key : keys) {
+        QPushButton* button = KeyOf(form, key);
+        QVERIFY2(button != nullptr, qPrintable(QStringLiteral("no button %1").arg(key)));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+}
+
+inline std::unique_ptr<TForm1> ShownForm()
+{
+    auto form = std::make_unique<TForm1>();
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        return nullptr;
+    return form;
+}

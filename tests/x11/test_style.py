@@ -1,0 +1,67 @@
+"""The "Cyan Night" look on a real X server: sampled pixels of the window
+background, the display, and a button normal, under the mouse, pressed and
+focused must be the palette's colours exactly."""
+
+import os
+import sys
+import unittest
+
+import xharness
+from xharness import settle, wait_for
+
+CALCULATOR = os.environ["CALCULATOR"]
+CAPTION = "Калькулятор"
+
+WINDOW = (227, 229, 234)
+BUTTON_NORMAL = (180, 182, 194)
+BUTTON_HOT = (65, 78, 129)
+BUTTON_PRESSED = (35, 42, 75)
+BUTTON_FOCUSED = (43, 52, 84)
+DISPLAY = (255, 255, 255)
+
+
+class StyleTest(unittest.TestCase):
+    def setUp(self):
+        self.s = xharness.Session()
+        self.addCleanup(self.s.close)
+        self.s.launch([CALCULATOR])
+        window = self.s.wait_client(lambda w, t: t == CAPTION, "the calculator window")
+        x, y, width, height = self.s.geometry(window)
+        self.menu = (x, y, width, height - 300)
+        self.client = (x, y + height - 300)
+        wait_for(lambda: self.s.pixel(*self.in_cell(2, 0)) == BUTTON_NORMAL, "the keypad to paint", timeout=10)
+
+    def in_cell(self, column, row, dx=6, dy=6):
+        """A point inside a keypad cell, clear of its border and caption."""
+        x, y = self.client
+        return x + column * 75 + dx, y + 38 + row * 65 + dy
+
+    def test_palette_in_every_state(self):
+        s = self.s
+        menu_x, menu_y, menu_w, menu_h = self.menu
+        self.assertEqual(s.pixel(menu_x + menu_w - 20, menu_y + menu_h // 2), WINDOW)
+        x, y = self.client
+        self.assertEqual(s.pixel(x + 250, y + 19), DISPLAY)
+        self.assertEqual(s.pixel(*self.in_cell(2, 0)), BUTTON_NORMAL)
+
+        # Under the mouse: "8".
+        s.move(*self.in_cell(1, 0, 37, 32))
+        wait_for(lambda: s.pixel(*self.in_cell(1, 0)) == BUTTON_HOT, "the hot colour")
+
+        # Held down: "4"; the other buttons stay as they are.
+        s.move(*self.in_cell(0, 1, 37, 32))
+        s.press()
+        wait_for(lambda: s.pixel(*self.in_cell(0, 1)) == BUTTON_PRESSED, "the pressed colour")
+        self.assertEqual(s.pixel(*self.in_cell(1, 0)), BUTTON_NORMAL)
+        s.save_png(os.path.join(s.tmp, "pressed.png"))
+        s.release()
+
+        # Released and left: "4" keeps the focus.
+        s.move(x + 250, y + 19)
+        wait_for(lambda: s.pixel(*self.in_cell(0, 1)) == BUTTON_FOCUSED, "the focused colour")
+        self.assertEqual(s.pixel(*self.in_cell(2, 0)), BUTTON_NORMAL)
+        settle(0.1)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)

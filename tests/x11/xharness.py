@@ -1,0 +1,219 @@
+"""A private X server with a real window manager, for tests that need what only
+a real X11 window shows: mapping, frames, window-manager state, pixels.
+
+Each Session starts Xvfb on a free display (Xvfb picks it: -displayfd) and,
+unless told otherwise, openbox with the mouse bindings inside client windows
+removed (they grab the pointer on a press and delay synthetic clicks).
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+
+from Xlib import X, XK, display, protocol
+from Xlib.ext import xtest
+
+SCREEN = (1280, 800)
+
+
+class Session:
+    def __init__(self, window_manager=True, screen=SCREEN):
+        self.screen = screen
+        self.tmp = tempfile.mkdtemp(prefix="calc-x11-")
+        os.chmod(self.tmp, 0o700)
+        self.processes = []
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{screen[0]}x{screen[1]}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                raise RuntimeError("Xvfb did not start")
+            number += chunk
+        os.close(read_end)
+        self.name = ":" + number.decode().strip()
+        self.d = display.Display(self.name)
+        self.root = self.d.screen().root
+        if window_manager:
+            self._start_openbox()
+
+    # -- processes ---------------------------------------------------------
+
+    def env(self, **extra):
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("QT_", "XDG_", "WAYLAND", "DBUS_SESSION"))}
+        env.update(DISPLAY=self.name, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=self.tmp,
+                   LANG=env.get("LANG", "C.UTF-8"))
+        env.update(extra)
+        return env
+
+    def launch(self, argv, **extra_env):
+        process = subprocess.Popen(argv, env=self.env(**extra_env),
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.processes.append(process)
+        return process
+
+    def _start_openbox(self):
+        with open("/etc/xdg/openbox/rc.xml", encoding="utf-8") as f:
+            config = f.read()
+        config = re.sub(r'<context name="Client">.*?</context>', "", config, flags=re.S)
+        path = os.path.join(self.tmp, "rc.xml")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(config)
+        self.launch(["openbox", "--config-file", path])
+        check = self.atom("_NET_SUPPORTING_WM_CHECK")
+        wait_for(lambda: self.root.get_full_property(check, X.AnyPropertyType), "openbox to start")
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+            if process.stdout:
+                process.stdout.close()
+        try:
+            self.d.close()
+        except Exception:
+            pass
+        self.xvfb.terminate()
+        self.xvfb.wait()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    # -- windows -----------------------------------------------------------
+
+    def atom(self, name):
+        return self.d.intern_atom(name)
+
+    def title(self, window):
+        try:
+            value = window.get_full_property(self.atom("_NET_WM_NAME"), self.atom("UTF8_STRING"))
+            if value:
+                return bytes(value.value).decode("utf-8", "replace")
+            name = window.get_wm_name()
+            return name if isinstance(name, str) else None
+        except Exception:
+            return None
+
+    def clients(self):
+        """Top-level client windows that are mapped, with their titles."""
+        found = []
+
+        def walk(window):
+            try:
+                children = window.query_tree().children
+            except Exception:
+                return
+            for child in children:
+                try:
+                    attributes = child.get_attributes()
+                except Exception:
+                    continue
+                if attributes.map_state == X.IsViewable and child.get_wm_state():
+                    found.append((child, self.title(child)))
+                else:
+                    walk(child)
+
+        walk(self.root)
+        return found
+
+    def wait_client(self, predicate, what, timeout=15):
+        def look():
+            for window, title in self.clients():
+                if predicate(window, title):
+                    return window
+            return None
+        return wait_for(look, what, timeout)
+
+    def prop(self, window, name, kind=X.AnyPropertyType):
+        value = window.get_full_property(self.atom(name), kind)
+        return list(value.value) if value else []
+
+    def atoms(self, window, name):
+        return {self.d.get_atom_name(a) for a in self.prop(window, name)}
+
+    def origin(self, window):
+        """The window's top-left corner in screen coordinates."""
+        point = window.translate_coords(self.root, 0, 0)
+        return -point.x, -point.y
+
+    def geometry(self, window):
+        """x, y, width, height in screen coordinates."""
+        g = window.get_geometry()
+        x, y = self.origin(window)
+        return x, y, g.width, g.height
+
+    def close_window(self, window):
+        event = protocol.event.ClientMessage(
+            window=window, client_type=self.atom("WM_PROTOCOLS"),
+            data=(32, [self.atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+        window.send_event(event, event_mask=0)
+        self.d.flush()
+
+    # -- pixels ------------------------------------------------------------
+
+    def capture(self, x, y, width, height):
+        """RGB rows of a screen rectangle: capture(...)[row][column] -> (r, g, b)."""
+        image = self.root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
+        data = image.data
+        stride = len(data) // height
+        return [[(data[r * stride + c * 4 + 2], data[r * stride + c * 4 + 1], data[r * stride + c * 4])
+                 for c in range(width)] for r in range(height)]
+
+    def pixel(self, x, y):
+        return self.capture(x, y, 1, 1)[0][0]
+
+    def save_png(self, path):
+        """A screenshot of the whole screen, for people to look at."""
+        subprocess.run(["import", "-display", self.name, "-window", "root", path], check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    # -- input -------------------------------------------------------------
+
+    def move(self, x, y):
+        xtest.fake_input(self.d, X.MotionNotify, x=x, y=y)
+        self.d.sync()
+
+    def press(self, button=1):
+        xtest.fake_input(self.d, X.ButtonPress, button)
+        self.d.sync()
+
+    def release(self, button=1):
+        xtest.fake_input(self.d, X.ButtonRelease, button)
+        self.d.sync()
+
+    def click(self, x, y):
+        self.move(x, y)
+        self.press()
+        self.release()
+
+    def key(self, name):
+        code = self.d.keysym_to_keycode(XK.string_to_keysym(name))
+        xtest.fake_input(self.d, X.KeyPress, code)
+        xtest.fake_input(self.d, X.KeyRelease, code)
+        self.d.sync()
+
+
+def wait_for(probe, what, timeout=15, interval=0.05):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+def settle(seconds=0.3):
+    time.sleep(seconds)
