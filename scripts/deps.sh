@@ -20,6 +20,7 @@ test_packages=(
     xvfb xauth openbox x11-utils xdotool
     python3 python3-xlib python3-pil python3-pyatspi at-spi2-core dbus
     libx11-dev libxdamage-dev
+    binutils-mingw-w64-x86-64 desktop-file-utils appstream dpkg-dev
 )
 
 case "$purpose" in

@@ -1,0 +1,157 @@
+#!/usr/bin/python3
+"""Checks the Linux desktop integration: the desktop entry and AppStream file
+pass their validators, and the Debian package that cpack builds from the
+build tree holds the program, the desktop entry, the metainfo and an icon at
+every size. Works only in scratch directories; installs nothing.
+
+Run one group by naming it after the options: Validators or Package."""
+
+import argparse
+import filecmp
+import glob
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ARGS = None
+
+
+def run(command, **kwargs):
+    return subprocess.run(command, capture_output=True, text=True, **kwargs)
+
+
+def need(program):
+    found = shutil.which(program)
+    if not found:
+        raise AssertionError("%s is not installed (Debian: %s)" % (program, {
+                "desktop-file-validate": "desktop-file-utils",
+                "appstreamcli": "appstream",
+                "dpkg-deb": "dpkg",
+            }.get(program, program)))
+    return found
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+        return None
+    return struct.unpack(">II", head[16:24])
+
+
+class Validators(unittest.TestCase):
+    def test_desktop_entry(self):
+        result = run([need("desktop-file-validate"), ARGS.desktop])
+        # Silent means no errors, warnings or hints.
+        self.assertEqual((result.returncode, result.stdout + result.stderr), (0, ""))
+
+    def test_metainfo(self):
+        result = run([need("appstreamcli"), "validate", "--no-net", ARGS.metainfo])
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_metainfo_release_matches_project(self):
+        # AppStream shows three parts; the project version has four.
+        with open(ARGS.metainfo, encoding="utf-8") as f:
+            text = f.read()
+        release = ".".join(ARGS.version.split(".")[:3])
+        self.assertIn('<release version="%s"' % release, text)
+
+
+class Package(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.mkdtemp(prefix="calculator-deb-")
+        result = run([ARGS.cpack, "-G", "DEB", "--config", ARGS.cpack_config,
+                      "-B", os.path.join(cls.scratch, "out")])
+        debs = glob.glob(os.path.join(cls.scratch, "out", "*.deb"))
+        if result.returncode != 0 or len(debs) != 1:
+            shutil.rmtree(cls.scratch)
+            raise AssertionError("cpack -G DEB made %d packages (exit %d):\n%s%s" % (
+                len(debs), result.returncode, result.stdout, result.stderr))
+        cls.deb = debs[0]
+        cls.root = os.path.join(cls.scratch, "root")
+        extract = run([need("dpkg-deb"), "-x", cls.deb, cls.root])
+        if extract.returncode != 0:
+            shutil.rmtree(cls.scratch)
+            raise AssertionError("dpkg-deb -x failed:\n" + extract.stderr)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.scratch)
+
+    def field(self, name):
+        result = run(["dpkg-deb", "-f", self.deb, name])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout.strip()
+
+    def test_control_fields(self):
+        self.assertEqual(self.field("Package"), "calculator")
+        self.assertTrue(self.field("Version").startswith(ARGS.version + "-"), self.field("Version"))
+        self.assertEqual(self.field("Section"), "utils")
+        self.assertTrue(self.field("Maintainer"))
+        self.assertTrue(self.field("Description"))
+        arch = run(["dpkg", "--print-architecture"]).stdout.strip()
+        self.assertEqual(self.field("Architecture"), arch)
+        depends = [d.strip().split(" ")[0] for d in self.field("Depends").split(",")]
+        for package in ("libqt6widgets6", "libqt6gui6", "libqt6core6", "qt6-qpa-plugins"):
+            self.assertIn(package, depends)
+
+    def test_program(self):
+        path = os.path.join(self.root, "usr/bin/calculator")
+        self.assertTrue(os.path.isfile(path), "usr/bin/calculator")
+        self.assertTrue(os.access(path, os.X_OK), "executable")
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(4), b"\x7fELF")
+
+    def test_desktop_files_are_the_sources(self):
+        for source, installed in (
+                (ARGS.desktop, "usr/share/applications/%s.desktop" % ARGS.app_id),
+                (ARGS.metainfo, "usr/share/metainfo/%s.metainfo.xml" % ARGS.app_id)):
+            with self.subTest(installed=installed):
+                path = os.path.join(self.root, installed)
+                self.assertTrue(os.path.isfile(path), installed)
+                self.assertTrue(filecmp.cmp(source, path, shallow=False))
+
+    def test_icons(self):
+        for size in ARGS.sizes:
+            with self.subTest(size=size):
+                path = os.path.join(self.root, "usr/share/icons/hicolor/%dx%d/apps/%s.png"
+                                    % (size, size, ARGS.app_id))
+                self.assertTrue(os.path.isfile(path), path)
+                self.assertEqual(png_size(path), (size, size))
+
+    def test_everything_under_usr_bin_or_usr_share(self):
+        # An absolute or mistyped install destination shows up here.
+        for directory, _, files in os.walk(self.root):
+            for name in files:
+                path = os.path.relpath(os.path.join(directory, name), self.root)
+                self.assertTrue(path.startswith(("usr/bin/", "usr/share/")), path)
+
+    def test_installed_tree_validates(self):
+        # Checks the metainfo against what is installed beside it: the
+        # launchable desktop entry and its icon.
+        result = run([need("appstreamcli"), "validate-tree", "--no-net", self.root])
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--desktop", required=True)
+    parser.add_argument("--metainfo", required=True)
+    parser.add_argument("--app-id", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--sizes", required=True, type=lambda s: [int(n) for n in s.split(",")])
+    parser.add_argument("--cpack", default="cpack")
+    parser.add_argument("--cpack-config")
+    ARGS, rest = parser.parse_known_args()
+    program = unittest.main(argv=[sys.argv[0], *rest], exit=False, verbosity=2)
+    return 0 if program.result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

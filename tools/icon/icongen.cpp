@@ -1,0 +1,555 @@
+// Draws the calculator icon at every size the program ships and writes the
+// hicolor PNGs and the Windows .ico beside them.
+//
+// Usage: icongen OUTPUT_DIR
+//   OUTPUT_DIR/calculator.ico
+//   OUTPUT_DIR/hicolor/calculator_<N>.png   N = 16 24 32 48 64 128 256
+//
+// Each size has its own whole-pixel geometry and every colour is fixed, so
+// two runs write the same bytes.
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRect>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// Colours of the program's own style, so the icon matches the window.
+const QColor kPanel(227, 229, 234);
+const QColor kButton(180, 182, 194);
+const QColor kHover(65, 78, 129);
+const QColor kPressed(35, 42, 75);
+const QColor kFocus(43, 52, 84);
+const QColor kBorder(154, 160, 185);
+const QColor kTitle(50, 60, 115);
+const QColor kSelection(132, 156, 208);
+const QColor kWhite(255, 255, 255);
+const QColor kBlack(0, 0, 0);
+
+// One size's geometry in whole pixels. The body is a dark slab holding the
+// display on top and a grid of keys below it.
+struct Layout {
+    int size;
+    int cols, rows;
+    int keyW, keyH, gapX, gapY;
+    int side, top, displayH, spacing, bottom;
+    qreal bodyRadius, displayRadius, keyRadius;
+    int rim;    // dark outline and light top edge of the body
+    int bezel;  // grey frame around the display
+    int shade;  // darker bottom edge of each key
+};
+
+// Small sizes drop to a 3 x 3 or 3 x 2 grid without glyphs so the shape
+// still reads as a calculator at 16 and 24 pixels.
+constexpr std::array<Layout, 7> kLayouts{{
+    // size cols rows  kW kH gX gY  side top dispH spac bot  rBody rDisp rKey rim bezel shade
+    {256, 4, 4, 34, 28, 8, 8, 16, 16, 56, 16, 16, 24.0, 8.0, 5.0, 3, 3, 3},
+    {128, 4, 4, 17, 14, 4, 4, 8, 8, 28, 8, 8, 12.0, 4.0, 2.5, 2, 2, 2},
+    {64, 4, 4, 8, 7, 2, 2, 5, 5, 14, 4, 5, 6.0, 2.0, 1.5, 1, 1, 1},
+    {48, 4, 4, 6, 5, 2, 2, 4, 4, 10, 3, 4, 4.5, 1.0, 1.0, 1, 1, 1},
+    {32, 4, 4, 3, 3, 2, 1, 3, 3, 6, 3, 3, 3.0, 0.0, 0.0, 1, 0, 0},
+    {24, 3, 3, 4, 3, 1, 1, 2, 2, 5, 2, 2, 2.0, 0.0, 0.0, 0, 0, 0},
+    {16, 3, 2, 2, 2, 1, 1, 2, 2, 3, 2, 2, 1.5, 0.0, 0.0, 0, 0, 0},
+}};
+
+enum class Key { Digit, Operator, Equals };
+enum class Glyph { None, Divide, Multiply, Minus, Plus, Equals };
+
+// Operators down the right column, "=" beside "+" in the bottom row. The
+// small grids keep the right column and put "=" in its corner.
+Key keyAt(const Layout &l, int row, int col)
+{
+    if (l.cols == 4) {
+        if (row == 3 && col == 2)
+            return Key::Equals;
+        return col == 3 ? Key::Operator : Key::Digit;
+    }
+    if (row == l.rows - 1 && col == l.cols - 1)
+        return Key::Equals;
+    return col == l.cols - 1 ? Key::Operator : Key::Digit;
+}
+
+Glyph glyphAt(const Layout &l, int row, int col)
+{
+    if (l.cols != 4 || l.keyH < 7)
+        return Glyph::None;
+    if (row == 3 && col == 2)
+        return Glyph::Equals;
+    if (col != 3)
+        return Glyph::None;
+    constexpr std::array<Glyph, 4> column{Glyph::Divide, Glyph::Multiply, Glyph::Minus,
+                                          Glyph::Plus};
+    return column[static_cast<std::size_t>(row)];
+}
+
+struct KeyColours {
+    QColor face, shade, glyph;
+};
+
+KeyColours coloursOf(Key key)
+{
+    switch (key) {
+    case Key::Operator:
+        return {kSelection, kHover, kPressed};
+    case Key::Equals:
+        return {kPanel, kBorder, kTitle};
+    case Key::Digit:
+        break;
+    }
+    return {kButton, kBorder, kPressed}; // digits carry no glyph
+}
+
+void fill(QPainter &p, const QRect &r, const QColor &c)
+{
+    p.fillRect(r, c);
+}
+
+void fillRounded(QPainter &p, const QRectF &r, qreal radius, const QColor &c)
+{
+    if (radius <= 0) {
+        p.fillRect(r, c);
+        return;
+    }
+    QPainterPath path;
+    path.addRoundedRect(r, radius, radius);
+    p.fillPath(path, c);
+}
+
+void drawGlyph(QPainter &p, const QRect &face, Glyph glyph, const QColor &c)
+{
+    if (glyph == Glyph::None)
+        return;
+    const int t = std::max(1, (face.height() + 4) / 8);      // stroke
+    const int arm = std::max(2, (face.height() * 7) / 20);   // half length
+    const int cx = face.x() + face.width() / 2;
+    const int cy = face.y() + (face.height() - t) / 2;
+    const QRect bar(cx - arm, cy, 2 * arm, t);
+    switch (glyph) {
+    case Glyph::Plus:
+        fill(p, bar, c);
+        fill(p, QRect(cx - t / 2, cy + t / 2 - arm + (t % 2), t, 2 * arm - (t % 2)), c);
+        break;
+    case Glyph::Minus:
+        fill(p, bar, c);
+        break;
+    case Glyph::Equals: {
+        const int gap = std::max(1, t);
+        fill(p, bar.translated(0, -(gap + t) / 2 - (gap + t) % 2), c);
+        fill(p, bar.translated(0, (gap + t) / 2), c);
+        break;
+    }
+    case Glyph::Divide: {
+        fill(p, bar, c);
+        const int space = std::max(1, t / 2);
+        fill(p, QRect(cx - t / 2, cy - space - t, t, t), c);
+        fill(p, QRect(cx - t / 2, cy + t + space, t, t), c);
+        break;
+    }
+    case Glyph::Multiply: {
+        if (t <= 2) {
+            // Thin strokes: step the diagonals pixel by pixel, smoothing
+            // would turn a cross this small into a blot.
+            const int span = 2 * arm - t + 1;
+            const int x0 = cx - arm, y0 = face.y() + (face.height() - 2 * arm) / 2;
+            for (int i = 0; i < span; ++i) {
+                fill(p, QRect(x0 + i, y0 + i, t, t), c);
+                fill(p, QRect(x0 + i, y0 + span - 1 - i, t, t), c);
+            }
+            break;
+        }
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(cx, cy + t / 2.0);
+        p.rotate(45);
+        const qreal len = arm * 2.2;
+        const qreal w = t * 1.1;
+        p.fillRect(QRectF(-len / 2, -w / 2, len, w), c);
+        p.fillRect(QRectF(-w / 2, -len / 2, w, len), c);
+        p.restore();
+        break;
+    }
+    case Glyph::None:
+        break;
+    }
+}
+
+// Segments a..g of a seven-segment digit, drawn as bars with small gaps the
+// way a liquid-crystal display shows them.
+void drawDigit(QPainter &p, const QRect &box, char digit, const QColor &c)
+{
+    static constexpr std::array<std::uint8_t, 10> segments{
+        0x3f, 0x06, 0x5b, 0x4f, 0x66, 0x6d, 0x7d, 0x07, 0x7f, 0x6f};
+    const int x = box.x(), y = box.y(), w = box.width(), h = box.height();
+    const int t = std::max(1, h / 7);
+    const int upper = (h - 3 * t) / 2;
+    const int lower = h - 3 * t - upper;
+    const int mid = y + t + upper;
+    const std::array<QRect, 7> bars{
+        QRect(x + t, y, w - 2 * t, t),                  // a
+        QRect(x + w - t, y + t, t, upper),              // b
+        QRect(x + w - t, mid + t, t, lower),            // c
+        QRect(x + t, y + h - t, w - 2 * t, t),          // d
+        QRect(x, mid + t, t, lower),                    // e
+        QRect(x, y + t, t, upper),                      // f
+        QRect(x + t, mid, w - 2 * t, t),                // g
+    };
+    const std::uint8_t on = segments[static_cast<std::size_t>(digit - '0')];
+    for (std::size_t i = 0; i < bars.size(); ++i)
+        if (on & (1u << i))
+            fill(p, bars[i], c);
+}
+
+// "123" in a 3 x 5 pixel font, for displays too small for segments.
+void drawPixelDigits(QPainter &p, int right, int top, const QColor &c)
+{
+    static constexpr std::array<const char *, 3> font[]{
+        {".#.", "###", "###"}, {"##.", "..#", "..#"}, {".#.", "###", ".##"},
+        {".#.", "#..", "..#"}, {"###", "###", "###"}};
+    const int left = right - 3 * 3 - 2;
+    for (int y = 0; y < 5; ++y)
+        for (int d = 0; d < 3; ++d)
+            for (int x = 0; x < 3; ++x)
+                if (font[y][static_cast<std::size_t>(d)][x] == '#')
+                    fill(p, QRect(left + d * 4 + x, top + y, 1, 1), c);
+}
+
+void drawReadout(QPainter &p, const QRect &screen)
+{
+    const int h = screen.height();
+    if (h < 5)
+        return;
+    if (h == 5) {
+        // No room for figures: a dark stroke where the number would be.
+        const int len = std::max(2, screen.width() / 3);
+        fill(p, QRect(screen.right() - len, screen.y() + 2, len, 1), kBlack);
+        return;
+    }
+    if (h < 10) {
+        drawPixelDigits(p, screen.right() + 1 - (h > 6 ? 2 : 1), screen.y() + (h - 5) / 2, kBlack);
+        return;
+    }
+    const int digitH = (h * 3 + 2) / 5;
+    const int digitW = std::max(4, (digitH * 6 + 5) / 11);
+    const int step = digitW + std::max(2, digitW / 3);
+    const int right = screen.right() + 1 - std::max(2, h / 4);
+    const int y = screen.y() + (h - digitH) / 2;
+    const char text[] = "123";
+    for (int i = 0; i < 3; ++i) {
+        const int x = right - digitW - (2 - i) * step;
+        drawDigit(p, QRect(x, y, digitW, digitH), text[i], kBlack);
+    }
+}
+
+QImage draw(const Layout &l)
+{
+    const int padW = l.cols * l.keyW + (l.cols - 1) * l.gapX;
+    const int padH = l.rows * l.keyH + (l.rows - 1) * l.gapY;
+    const int bodyW = 2 * l.side + padW;
+    const int bodyH = l.top + l.displayH + l.spacing + padH + l.bottom;
+    const QRect body((l.size - bodyW) / 2, (l.size - bodyH) / 2, bodyW, bodyH);
+    const QRect display(body.x() + l.side, body.y() + l.top, padW, l.displayH);
+    const int padY = display.bottom() + 1 + l.spacing;
+
+    QImage image(l.size, l.size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+
+    // Body: a dark outline keeps the silhouette on light backgrounds, a
+    // lighter top edge lifts it off dark ones.
+    const QRectF outer(body);
+    if (l.rim > 0) {
+        fillRounded(p, outer, l.bodyRadius, kPressed);
+        const QRectF inner = outer.adjusted(l.rim, l.rim, -l.rim, -l.rim);
+        const qreal r = std::max<qreal>(0, l.bodyRadius - l.rim);
+        fillRounded(p, inner, r, kHover);
+        fillRounded(p, inner.adjusted(0, l.rim, 0, 0), r, kTitle);
+    } else {
+        fillRounded(p, outer, l.bodyRadius, kTitle);
+    }
+
+    // Display.
+    if (l.bezel > 0) {
+        fillRounded(p, QRectF(display), l.displayRadius, kBorder);
+        const QRectF glass = QRectF(display).adjusted(l.bezel, l.bezel, -l.bezel, -l.bezel);
+        fillRounded(p, glass, std::max<qreal>(0, l.displayRadius - l.bezel / 2.0), kWhite);
+    } else {
+        fillRounded(p, QRectF(display), l.displayRadius, kWhite);
+    }
+    drawReadout(p, display.adjusted(l.bezel, l.bezel, -l.bezel, -l.bezel));
+
+    // Keys.
+    for (int row = 0; row < l.rows; ++row) {
+        for (int col = 0; col < l.cols; ++col) {
+            const QRect key(display.x() + col * (l.keyW + l.gapX), padY + row * (l.keyH + l.gapY),
+                            l.keyW, l.keyH);
+            const KeyColours colours = coloursOf(keyAt(l, row, col));
+            QRect face = key;
+            if (l.shade > 0) {
+                fillRounded(p, QRectF(key), l.keyRadius, colours.shade);
+                face.setBottom(face.bottom() - l.shade);
+            }
+            fillRounded(p, QRectF(face), l.keyRadius, colours.face);
+            drawGlyph(p, face, glyphAt(l, row, col), colours.glyph);
+        }
+    }
+    p.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// ---- Files -------------------------------------------------------------
+
+void put16(QByteArray &out, unsigned v)
+{
+    out.append(static_cast<char>(v & 0xff));
+    out.append(static_cast<char>((v >> 8) & 0xff));
+}
+
+void put32(QByteArray &out, std::uint32_t v)
+{
+    put16(out, v & 0xffff);
+    put16(out, v >> 16);
+}
+
+QByteArray png(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(0); // strongest compression
+    if (!writer.write(image)) {
+        std::fprintf(stderr, "icongen: PNG: %s\n", qPrintable(writer.errorString()));
+        std::exit(1);
+    }
+    return bytes;
+}
+
+// A pixel this transparent is left to the background in the AND mask; the
+// 8-bit images have nothing finer.
+bool transparent(QRgb px)
+{
+    return qAlpha(px) < 128;
+}
+
+void putInfoHeader(QByteArray &out, int size, int bits, std::uint32_t imageBytes)
+{
+    put32(out, 40);                                 // biSize
+    put32(out, static_cast<std::uint32_t>(size));   // biWidth
+    put32(out, static_cast<std::uint32_t>(size * 2)); // biHeight: colour + mask
+    put16(out, 1);                                  // biPlanes
+    put16(out, static_cast<unsigned>(bits));        // biBitCount
+    put32(out, 0);                                  // BI_RGB
+    put32(out, imageBytes);                         // biSizeImage
+    put32(out, 0);
+    put32(out, 0);
+    put32(out, bits == 8 ? 256 : 0);                // biClrUsed
+    put32(out, 0);
+}
+
+void putMask(QByteArray &out, const QImage &image)
+{
+    const int size = image.width();
+    const int stride = ((size + 31) / 32) * 4;
+    for (int y = size - 1; y >= 0; --y) {
+        QByteArray row(stride, '\0');
+        for (int x = 0; x < size; ++x)
+            if (transparent(image.pixel(x, y)))
+                row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
+        out.append(row);
+    }
+}
+
+int maskBytes(int size)
+{
+    return ((size + 31) / 32) * 4 * size;
+}
+
+QByteArray dib32(const QImage &image)
+{
+    const int size = image.width();
+    QByteArray out;
+    putInfoHeader(out, size, 32, static_cast<std::uint32_t>(size * size * 4 + maskBytes(size)));
+    for (int y = size - 1; y >= 0; --y) {
+        for (int x = 0; x < size; ++x) {
+            const QRgb px = image.pixel(x, y);
+            out.append(static_cast<char>(qBlue(px)));
+            out.append(static_cast<char>(qGreen(px)));
+            out.append(static_cast<char>(qRed(px)));
+            out.append(static_cast<char>(qAlpha(px)));
+        }
+    }
+    putMask(out, image);
+    return out;
+}
+
+// The fixed 256-colour palette: black first (what transparent pixels hold),
+// the style's colours, steps between the body colour and what sits on it
+// (the anti-aliased edges), the web-safe cube, then greys to fill up.
+std::vector<QRgb> palette()
+{
+    std::vector<QRgb> colours{kBlack.rgb(), kWhite.rgb(), kPanel.rgb(), kButton.rgb(),
+                              kHover.rgb(), kPressed.rgb(), kFocus.rgb(), kBorder.rgb(),
+                              kTitle.rgb(), kSelection.rgb()};
+    auto add = [&colours](QRgb c) {
+        if (colours.size() < 256 && std::find(colours.begin(), colours.end(), c) == colours.end())
+            colours.push_back(c);
+    };
+    auto mix = [](const QColor &a, const QColor &b, int num, int den) {
+        return qRgb((a.red() * (den - num) + b.red() * num + den / 2) / den,
+                    (a.green() * (den - num) + b.green() * num + den / 2) / den,
+                    (a.blue() * (den - num) + b.blue() * num + den / 2) / den);
+    };
+    for (const QColor &other : {kWhite, kButton, kSelection, kBorder, kPanel, kPressed, kHover})
+        for (int i = 1; i < 4; ++i)
+            add(mix(kTitle, other, i, 4));
+    for (const QColor &other : {kWhite, kButton, kSelection, kPanel})
+        for (int i = 1; i < 4; ++i)
+            add(mix(kBlack, other, i, 4));
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+            for (int b = 0; b < 6; ++b)
+                add(qRgb(r * 51, g * 51, b * 51));
+    for (int i = 1; colours.size() < 256; ++i)
+        add(qRgb(i * 8 - 4, i * 8 - 4, i * 8 - 4));
+    return colours;
+}
+
+std::uint8_t nearest(const std::vector<QRgb> &colours, QRgb px)
+{
+    std::size_t best = 0;
+    long bestDistance = -1;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        // Weighted towards green, as the eye is.
+        const long dr = qRed(px) - qRed(colours[i]);
+        const long dg = qGreen(px) - qGreen(colours[i]);
+        const long db = qBlue(px) - qBlue(colours[i]);
+        const long distance = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return static_cast<std::uint8_t>(best);
+}
+
+QByteArray dib8(const QImage &image, const std::vector<QRgb> &colours)
+{
+    const int size = image.width();
+    const int stride = (size + 3) / 4 * 4;
+    QByteArray out;
+    putInfoHeader(out, size, 8, static_cast<std::uint32_t>(stride * size + maskBytes(size)));
+    for (QRgb c : colours) {
+        out.append(static_cast<char>(qBlue(c)));
+        out.append(static_cast<char>(qGreen(c)));
+        out.append(static_cast<char>(qRed(c)));
+        out.append('\0');
+    }
+    for (int y = size - 1; y >= 0; --y) {
+        QByteArray row(stride, '\0');
+        for (int x = 0; x < size; ++x) {
+            const QRgb px = image.pixel(x, y);
+            // Transparent pixels stay black so screen AND mask XOR colour
+            // leaves the background untouched.
+            row[x] = transparent(px) ? '\0' : static_cast<char>(nearest(colours, px));
+        }
+        out.append(row);
+    }
+    putMask(out, image);
+    return out;
+}
+
+struct IconImage {
+    int size;
+    int bits;
+    QByteArray data;
+};
+
+QByteArray ico(const std::vector<IconImage> &images)
+{
+    QByteArray out;
+    put16(out, 0); // reserved
+    put16(out, 1); // icon
+    put16(out, static_cast<unsigned>(images.size()));
+    std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(images.size());
+    for (const IconImage &image : images) {
+        out.append(static_cast<char>(image.size >= 256 ? 0 : image.size)); // bWidth
+        out.append(static_cast<char>(image.size >= 256 ? 0 : image.size)); // bHeight
+        out.append('\0'); // bColorCount: 0 for 256 colours and more
+        out.append('\0'); // bReserved
+        put16(out, 1);    // wPlanes
+        put16(out, static_cast<unsigned>(image.bits));
+        put32(out, static_cast<std::uint32_t>(image.data.size()));
+        put32(out, offset);
+        offset += static_cast<std::uint32_t>(image.data.size());
+    }
+    for (const IconImage &image : images)
+        out.append(image.data);
+    return out;
+}
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "icongen: cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: icongen OUTPUT_DIR\n");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    if (!out.mkpath(QStringLiteral("hicolor"))) {
+        std::fprintf(stderr, "icongen: cannot create %s/hicolor\n", argv[1]);
+        return 1;
+    }
+
+    std::vector<QImage> drawn;
+    for (const Layout &layout : kLayouts) {
+        drawn.push_back(draw(layout));
+        write(out.filePath(QStringLiteral("hicolor/calculator_%1.png").arg(layout.size)),
+              png(drawn.back()));
+    }
+    auto imageOf = [&drawn](int size) -> const QImage & {
+        for (const QImage &image : drawn)
+            if (image.width() == size)
+                return image;
+        std::fprintf(stderr, "icongen: no %d px drawing\n", size);
+        std::exit(1);
+    };
+
+    // Paletted images first for old displays, then the full-colour ones; the
+    // 256 px one is stored as PNG, as Windows expects at that size.
+    const std::vector<QRgb> colours = palette();
+    std::vector<IconImage> images;
+    for (int size : {64, 48, 32, 24, 16})
+        images.push_back({size, 8, dib8(imageOf(size), colours)});
+    images.push_back({256, 32, png(imageOf(256))});
+    for (int size : {128, 64, 48, 32, 24, 16})
+        images.push_back({size, 32, dib32(imageOf(size))});
+    write(out.filePath(QStringLiteral("calculator.ico")), ico(images));
+    return 0;
+}
