@@ -1,0 +1,683 @@
+// firstpaint: starts a program and measures how long its window takes to show its first paint,
+// and how much memory the program holds once it has settled.
+//
+//   firstpaint [options] [--] PROGRAM [ARGS...]
+//
+// Prints one line:  first-paint-ms=<ms> rss-mib=<MiB> window=<id> size=<w>x<h> settled-ms=<ms>
+// or, on failure, a line starting with "firstpaint: FAIL" on stderr and exit status 2.
+// --verbose logs every window event and look on stderr; --save FRAME.ppm writes the pixels that
+// were taken for the first paint, to check the rule by eye.
+//
+// How it works.  The X server's DAMAGE extension reports drawing into a window.  Before starting
+// the program the tool watches the root window for new children (SubstructureNotify).  Every new
+// child that is not override-redirect (menus, tooltips, drag icons) gets a DAMAGE object as soon
+// as its CreateNotify is read, and the tool copies what the screen shows at the window's place
+// while the window is still unmapped.  A child becomes a candidate when it is mapped, is at
+// least --min-size pixels both ways, and its _NET_WM_PID, if it has one, is the started process:
+// so Qt's unmapped leader window and its 1x1 and 3x3 helpers never count.  On the map and on
+// every damage report for a candidate the tool grabs the window's pixels (XGetImage).
+//
+// What counts as the first paint.  Under Xvfb with no window manager a Qt window has no
+// background of its own: when it is mapped the server draws nothing into it, it keeps showing
+// what was on the screen there (the black root), and the first damage report comes when the
+// program puts its first frame there.  Other windows may have a background colour; the server
+// fills them at map time and reports that as damage, though the program has drawn nothing.
+// Nor does "more than one colour" do for every program: the calculator's first frame has many
+// colours, but an empty QWidget paints one flat colour, its palette's window colour.  The rule
+// used for both programs alike is:
+//
+//     first paint = the first damage report (or map) after which the window's pixels differ
+//                   from what the screen showed at its place before it was mapped.
+//
+// "Before it was mapped" is read from the screen when the window's CreateNotify is handled, if
+// the window is still unmapped then; a Qt window is often created and mapped in the same
+// breath, and then the part of a copy of the whole screen taken before the program started
+// serves (wrong only if something, such as an earlier window of the program, changed that part
+// of the screen meanwhile).  A program whose first frame looks exactly like the screen
+// underneath cannot be dated and times out.  A window with a background colour of its own would be dated at the server's
+// fill; Qt windows have none.
+//
+// Times run on CLOCK_MONOTONIC from the instant right before exec (taken in the child) to the
+// moment the tool read the damage report whose pixels passed the test (the grab after it is not
+// counted), or, when a window already shows its paint as its map is read, to the end of that
+// look.  If the tool falls behind the program, the time is late by that much, never early.
+//
+// Resident memory: after the first paint the tool waits at least --settle ms, then until the
+// process's CPU time (utime + stime from /proc/PID/stat) has not grown for --idle ms, or at most
+// --max-wait ms, reads VmRSS from /proc/PID/status, then ends the process (SIGTERM, then SIGKILL
+// after a second) together with its process group.
+//
+// Needs an X server without a window manager: a window manager reparents top-level windows, and
+// the tool only follows direct children of the root.
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+struct Options {
+    double timeoutMs = 10000;
+    double settleMs = 500;
+    double idleMs = 200;
+    double maxWaitMs = 5000;
+    int minSize = 64;
+    bool verbose = false;
+    std::string save; // where to write the first painted frame, as PPM
+    std::vector<char *> command;
+};
+
+double toMs(const timespec &t)
+{
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double nowMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return toMs(t);
+}
+
+[[noreturn]] void usage(const char *why)
+{
+    if (why)
+        std::fprintf(stderr, "firstpaint: %s\n", why);
+    std::fprintf(stderr,
+                 "usage: firstpaint [--timeout MS] [--settle MS] [--idle MS] [--max-wait MS]\n"
+                 "                  [--min-size PX] [--save FRAME.ppm] [--verbose] [--] PROGRAM [ARGS...]\n");
+    std::exit(2);
+}
+
+double parseNumber(std::string_view text, const char *option)
+{
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 0)
+        usage((std::string("bad value for ") + option).c_str());
+    return value;
+}
+
+Options parseOptions(int argc, char **argv)
+{
+    Options options;
+    int i = 1;
+    for (; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--") {
+            ++i;
+            break;
+        }
+        if (arg.empty() || arg[0] != '-')
+            break;
+        if (arg == "--verbose") {
+            options.verbose = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            usage("option without a value");
+        std::string_view value = argv[++i];
+        if (arg == "--timeout")
+            options.timeoutMs = parseNumber(value, "--timeout");
+        else if (arg == "--settle")
+            options.settleMs = parseNumber(value, "--settle");
+        else if (arg == "--idle")
+            options.idleMs = parseNumber(value, "--idle");
+        else if (arg == "--max-wait")
+            options.maxWaitMs = parseNumber(value, "--max-wait");
+        else if (arg == "--save")
+            options.save = value;
+        else if (arg == "--min-size")
+            options.minSize = static_cast<int>(parseNumber(value, "--min-size"));
+        else
+            usage((std::string("unknown option ") + std::string(arg)).c_str());
+    }
+    for (; i < argc; ++i)
+        options.command.push_back(argv[i]);
+    if (options.command.empty())
+        usage("no program given");
+    options.command.push_back(nullptr);
+    return options;
+}
+
+// Windows can vanish between an event and our request about them; such errors are expected.
+int ignoreXError(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+struct Child {
+    pid_t pid = -1;
+    double execMs = 0;
+};
+
+// Forks and execs the program. The child takes the start time right before exec and sends it
+// through a close-on-exec pipe; end-of-file on the pipe then means exec succeeded.
+std::optional<Child> spawn(char *const *command)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        std::perror("firstpaint: pipe");
+        return std::nullopt;
+    }
+    pid_t pid = fork();
+    if (pid < 0) {
+        std::perror("firstpaint: fork");
+        return std::nullopt;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        setpgid(0, 0); // so the program and anything it starts can be ended together
+        timespec start{};
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        if (write(fds[1], &start, sizeof start) != static_cast<ssize_t>(sizeof start))
+            _exit(127);
+        execvp(command[0], command);
+        int error = errno;
+        [[maybe_unused]] ssize_t ignored = write(fds[1], &error, sizeof error);
+        _exit(127);
+    }
+    close(fds[1]);
+    timespec start{};
+    int error = 0;
+    ssize_t got = read(fds[0], &start, sizeof start);
+    ssize_t failed = got == static_cast<ssize_t>(sizeof start) ? read(fds[0], &error, sizeof error) : 0;
+    close(fds[0]);
+    if (got != static_cast<ssize_t>(sizeof start) || failed > 0) {
+        std::fprintf(stderr, "firstpaint: FAIL cannot start %s: %s\n", command[0],
+                     failed > 0 ? std::strerror(error) : "child died before exec");
+        waitpid(pid, nullptr, 0);
+        return std::nullopt;
+    }
+    return Child{pid, toMs(start)};
+}
+
+std::optional<long> cpuTicks(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The command name in parentheses may hold spaces; the fields after it are plain.
+    auto close = text.rfind(')');
+    if (close == std::string::npos || close + 2 > text.size())
+        return std::nullopt;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+        if (index == 14)
+            utime = std::atol(field.c_str());
+        if (index == 15)
+            stime = std::atol(field.c_str());
+    }
+    return utime + stime;
+}
+
+std::optional<long> residentKiB(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    }
+    return std::nullopt;
+}
+
+bool exited(pid_t pid, int *status)
+{
+    return waitpid(pid, status, WNOHANG) == pid;
+}
+
+void endChild(pid_t pid, bool alreadyReaped)
+{
+    if (alreadyReaped)
+        return;
+    kill(-pid, SIGTERM);
+    kill(pid, SIGTERM);
+    for (double until = nowMs() + 1000; nowMs() < until;) {
+        if (exited(pid, nullptr))
+            return;
+        usleep(5000);
+    }
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+// Pixels as 0xRRGGBB, row by row, whatever the visual's layout.
+using Pixels = std::vector<std::uint32_t>;
+
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Rect &) const = default;
+};
+
+unsigned long channel(unsigned long pixel, unsigned long mask)
+{
+    if (mask == 0)
+        return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1))
+        ++shift;
+    return ((pixel & mask) >> shift) * 255 / (mask >> shift);
+}
+
+std::optional<Pixels> grab(Display *display, Drawable drawable, const Rect &rect)
+{
+    if (rect.width <= 0 || rect.height <= 0)
+        return std::nullopt;
+    XImage *image = XGetImage(display, drawable, rect.x, rect.y, static_cast<unsigned>(rect.width),
+                              static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
+    if (!image)
+        return std::nullopt;
+    Pixels pixels;
+    pixels.reserve(static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height));
+    const bool plain = image->bits_per_pixel == 32 && image->red_mask == 0xff0000 && image->green_mask == 0xff00
+        && image->blue_mask == 0xff && image->byte_order == LSBFirst;
+    for (int y = 0; y < image->height; ++y) {
+        if (plain) {
+            // The usual 24-bit visual; reading the rows directly keeps the grab cheap.
+            const char *row = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
+            for (int x = 0; x < image->width; ++x) {
+                std::uint32_t value;
+                std::memcpy(&value, row + 4 * x, 4);
+                pixels.push_back(value & 0xffffff);
+            }
+        } else {
+            for (int x = 0; x < image->width; ++x) {
+                unsigned long pixel = XGetPixel(image, x, y);
+                pixels.push_back(static_cast<std::uint32_t>(channel(pixel, image->red_mask) << 16
+                                                            | channel(pixel, image->green_mask) << 8
+                                                            | channel(pixel, image->blue_mask)));
+            }
+        }
+    }
+    XDestroyImage(image);
+    return pixels;
+}
+
+struct Tracked {
+    Damage damage = 0;
+    Rect geometry;           // in root coordinates
+    bool mapped = false;
+    bool candidate = false;  // mapped, big enough, and not another process's
+    Rect beforeRect;         // the part of the screen that `before` shows, in window coordinates
+    std::optional<Pixels> before; // the screen under the window before it was mapped
+    const char *beforeFrom = "";
+};
+
+struct ScreenSize {
+    int width = 0;
+    int height = 0;
+};
+
+Pixels crop(const Pixels &whole, int wholeWidth, const Rect &part)
+{
+    Pixels pixels;
+    pixels.reserve(static_cast<std::size_t>(part.width) * static_cast<std::size_t>(part.height));
+    for (int y = part.y; y < part.y + part.height; ++y) {
+        auto row = whole.begin() + static_cast<std::ptrdiff_t>(y) * wholeWidth + part.x;
+        pixels.insert(pixels.end(), row, row + part.width);
+    }
+    return pixels;
+}
+
+// The part of the window that lies on the screen, in window coordinates; only that part can be
+// read from a window without backing store.
+Rect onScreen(const Rect &geometry, const ScreenSize &screen)
+{
+    const int left = std::max(0, -geometry.x);
+    const int top = std::max(0, -geometry.y);
+    const int right = std::min(geometry.width, screen.width - geometry.x);
+    const int bottom = std::min(geometry.height, screen.height - geometry.y);
+    return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+}
+
+struct Look {
+    Pixels pixels;
+    Rect rect;
+    bool ok = false;
+    bool painted = false; // differs from the screen before the map
+    bool uniform = true;
+    std::uint32_t first = 0;
+};
+
+Look look(Display *display, Window window, const Tracked &tracked, const ScreenSize &screen)
+{
+    Look result;
+    const Rect rect = onScreen(tracked.geometry, screen);
+    std::optional<Pixels> pixels = grab(display, window, rect);
+    if (!pixels || pixels->empty())
+        return result;
+    result.ok = true;
+    result.first = pixels->front();
+    result.uniform = std::all_of(pixels->begin(), pixels->end(), [&](std::uint32_t p) { return p == result.first; });
+    // Every change of geometry takes a new baseline, so the two cover the same part of the screen.
+    result.painted = tracked.before && tracked.beforeRect == rect && *pixels != *tracked.before;
+    result.pixels = std::move(*pixels);
+    result.rect = rect;
+    return result;
+}
+
+// For checking by eye what the rule took for the first paint.
+void savePpm(const std::string &path, const Pixels &pixels, const Rect &rect)
+{
+    std::ofstream file(path, std::ios::binary);
+    file << "P6\n" << rect.width << ' ' << rect.height << "\n255\n";
+    for (std::uint32_t pixel : pixels) {
+        const char rgb[3] = {static_cast<char>(pixel >> 16), static_cast<char>(pixel >> 8), static_cast<char>(pixel)};
+        file.write(rgb, 3);
+    }
+    if (!file)
+        std::fprintf(stderr, "firstpaint: cannot write %s\n", path.c_str());
+}
+
+std::optional<pid_t> windowPid(Display *display, Window window, Atom netWmPid)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    std::optional<pid_t> pid;
+    if (XGetWindowProperty(display, window, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success
+        && type == XA_CARDINAL && format == 32 && count == 1)
+        pid = static_cast<pid_t>(*reinterpret_cast<unsigned long *>(data));
+    if (data)
+        XFree(data);
+    return pid;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const Options options = parseOptions(argc, argv);
+
+    Display *display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "firstpaint: FAIL cannot open display %s\n", XDisplayName(nullptr));
+        return 2;
+    }
+    fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
+    XSetErrorHandler(ignoreXError);
+    int damageEvent = 0, damageError = 0;
+    if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
+        std::fprintf(stderr, "firstpaint: FAIL the X server has no DAMAGE extension\n");
+        return 2;
+    }
+    int major = 1, minor = 1;
+    XDamageQueryVersion(display, &major, &minor);
+    const Window root = DefaultRootWindow(display);
+    const Atom netWmPid = XInternAtom(display, "_NET_WM_PID", False);
+    XSelectInput(display, root, SubstructureNotifyMask);
+    XSync(display, False);
+
+    const int screenNumber = DefaultScreen(display);
+    const ScreenSize screen{DisplayWidth(display, screenNumber), DisplayHeight(display, screenNumber)};
+    // The whole screen as it is before the program starts: what any of its windows shows until
+    // the program draws there, unless something else changed the screen meanwhile.
+    const std::optional<Pixels> atStartGrab = grab(display, root, {0, 0, screen.width, screen.height});
+    if (!atStartGrab) {
+        std::fprintf(stderr, "firstpaint: FAIL cannot read the screen\n");
+        return 2;
+    }
+    const Pixels &atStart = *atStartGrab;
+
+    std::optional<Child> child = spawn(options.command.data());
+    if (!child)
+        return 2;
+    const pid_t pid = child->pid;
+    auto since = [&](double ms) { return ms - child->execMs; };
+    auto say = [&](const char *what, Window window, const char *detail) {
+        if (options.verbose)
+            std::fprintf(stderr, "firstpaint: %8.2f ms %-8s 0x%lx %s\n", since(nowMs()), what, window, detail);
+    };
+
+    std::map<Window, Tracked> windows;
+    std::optional<double> firstPaint;
+    Window painted = 0;
+    bool reaped = false;
+    int status = 0;
+    const double deadline = child->execMs + options.timeoutMs;
+    char detail[200];
+
+    // What the screen showed where the window is, from the copy taken before the start.
+    auto fromStart = [&](Tracked &tracked) {
+        tracked.beforeRect = onScreen(tracked.geometry, screen);
+        const Rect onRoot{tracked.geometry.x + tracked.beforeRect.x, tracked.geometry.y + tracked.beforeRect.y,
+                          tracked.beforeRect.width, tracked.beforeRect.height};
+        tracked.before = crop(atStart, screen.width, onRoot);
+        tracked.beforeFrom = "the screen before the start";
+    };
+
+    // Records what the screen shows where the window will appear. The root is read first and
+    // the window's state after: if it is still unmapped then, it was unmapped during the read.
+    auto remember = [&](Window window, Tracked &tracked) {
+        fromStart(tracked);
+        // Too small to become a candidate unless it grows, and then it is looked at again;
+        // skipping these saves round trips while the program is busy starting.
+        if (tracked.geometry.width < options.minSize || tracked.geometry.height < options.minSize)
+            return;
+        const Rect onRoot{tracked.geometry.x + tracked.beforeRect.x, tracked.geometry.y + tracked.beforeRect.y,
+                          tracked.beforeRect.width, tracked.beforeRect.height};
+        std::optional<Pixels> pixels = grab(display, root, onRoot);
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, window, &attributes))
+            return;
+        const Rect now{attributes.x, attributes.y, attributes.width, attributes.height};
+        if (pixels && attributes.map_state == IsUnmapped && now == tracked.geometry) {
+            tracked.before = std::move(pixels);
+            tracked.beforeFrom = "the screen before the map";
+        }
+    };
+
+    // A damage report is dated when it was read: the drawing it reports happened before. A look
+    // taken on a map is dated after the grab, since the drawing may have come while it ran.
+    auto check = [&](Window window, Tracked &tracked, std::optional<double> reportedAt, const char *why) {
+        const Look seen = look(display, window, tracked, screen);
+        const double when = reportedAt ? *reportedAt : nowMs();
+        if (!seen.ok) {
+            say(why, window, "grab failed");
+            return;
+        }
+        std::snprintf(detail, sizeof detail, "%s %06x, against %s: %s",
+                      seen.uniform ? "one colour" : "several colours, first", static_cast<unsigned>(seen.first),
+                      tracked.beforeFrom, seen.painted ? "painted" : "not painted");
+        say(why, window, detail);
+        if (seen.painted && !firstPaint && !options.save.empty())
+            savePpm(options.save, seen.pixels, seen.rect);
+        if (seen.painted && !firstPaint) {
+            firstPaint = when;
+            painted = window;
+        }
+    };
+
+    while (!firstPaint) {
+        if (exited(pid, &status)) {
+            reaped = true;
+            break;
+        }
+        const double left = deadline - nowMs();
+        if (left <= 0)
+            break;
+        if (!XPending(display)) {
+            pollfd fd{ConnectionNumber(display), POLLIN, 0};
+            // Wake up now and then to notice a program that died without a window.
+            poll(&fd, 1, static_cast<int>(std::min(left, 50.0)) + 1);
+            if (!XPending(display))
+                continue;
+        }
+        XEvent event;
+        XNextEvent(display, &event);
+        const double when = nowMs();
+        switch (event.type) {
+        case CreateNotify: {
+            const XCreateWindowEvent &created = event.xcreatewindow;
+            if (created.parent != root || created.override_redirect)
+                break;
+            Tracked &tracked = windows[created.window];
+            tracked.damage = XDamageCreate(display, created.window, XDamageReportNonEmpty);
+            tracked.geometry = {created.x, created.y, created.width, created.height};
+            remember(created.window, tracked);
+            std::snprintf(detail, sizeof detail, "%dx%d+%d+%d, baseline %s", created.width, created.height,
+                          created.x, created.y, tracked.beforeFrom);
+            say("create", created.window, detail);
+            break;
+        }
+        case MapNotify: {
+            const XMapEvent &mapped = event.xmap;
+            if (mapped.event != root || mapped.override_redirect)
+                break;
+            auto found = windows.find(mapped.window);
+            if (found == windows.end()) {
+                // Created before we listened: watch it from now on.
+                found = windows.emplace(mapped.window, Tracked{}).first;
+                found->second.damage = XDamageCreate(display, mapped.window, XDamageReportNonEmpty);
+            }
+            Tracked &tracked = found->second;
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display, mapped.window, &attributes))
+                break;
+            const Rect now{attributes.x, attributes.y, attributes.width, attributes.height};
+            if (!tracked.before || now != tracked.geometry) {
+                tracked.geometry = now;
+                fromStart(tracked);
+            }
+            tracked.mapped = true;
+            const std::optional<pid_t> owner = windowPid(display, mapped.window, netWmPid);
+            tracked.candidate = attributes.width >= options.minSize && attributes.height >= options.minSize
+                && (!owner || *owner == pid);
+            std::snprintf(detail, sizeof detail, "%dx%d+%d+%d pid %ld, %s", attributes.width, attributes.height,
+                          attributes.x, attributes.y, owner ? static_cast<long>(*owner) : -1L,
+                          tracked.candidate ? "candidate" : "ignored");
+            say("map", mapped.window, detail);
+            // Damage may have been reported before this event was read; look now as well.
+            if (tracked.candidate)
+                check(mapped.window, tracked, std::nullopt, "grab");
+            break;
+        }
+        case UnmapNotify:
+            if (event.xany.send_event)
+                break;
+            if (auto found = windows.find(event.xunmap.window); found != windows.end()) {
+                found->second.mapped = found->second.candidate = false;
+                // A later map shows the screen as it is then.
+                remember(event.xunmap.window, found->second);
+                say("unmap", event.xunmap.window, "");
+            }
+            break;
+        case DestroyNotify:
+            windows.erase(event.xdestroywindow.window);
+            break;
+        case ConfigureNotify:
+            if (auto found = windows.find(event.xconfigure.window); found != windows.end()) {
+                Tracked &tracked = found->second;
+                const XConfigureEvent &moved = event.xconfigure;
+                tracked.geometry = {moved.x, moved.y, moved.width, moved.height};
+                if (tracked.mapped)
+                    fromStart(tracked);
+                else
+                    remember(moved.window, tracked);
+            }
+            break;
+        default:
+            if (event.type == damageEvent + XDamageNotify) {
+                const auto &damaged = reinterpret_cast<const XDamageNotifyEvent &>(event);
+                XDamageSubtract(display, damaged.damage, None, None);
+                auto found = windows.find(damaged.drawable);
+                if (found == windows.end() || !found->second.candidate)
+                    break;
+                std::snprintf(detail, sizeof detail, "area %dx%d+%d+%d", damaged.area.width, damaged.area.height,
+                              damaged.area.x, damaged.area.y);
+                say("damage", damaged.drawable, detail);
+                check(damaged.drawable, found->second, when, "grab");
+            }
+            break;
+        }
+    }
+
+    if (!firstPaint) {
+        if (reaped)
+            std::fprintf(stderr, "firstpaint: FAIL %s exited (status %d) before its window painted\n",
+                         options.command[0], WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+        else
+            std::fprintf(stderr, "firstpaint: FAIL no painted window within %.0f ms\n", options.timeoutMs);
+        endChild(pid, reaped);
+        XCloseDisplay(display);
+        return 2;
+    }
+
+    // No more events are needed; stop the server from queueing them while we wait.
+    XSelectInput(display, root, NoEventMask);
+    for (auto &[window, tracked] : windows)
+        XDamageDestroy(display, tracked.damage);
+    XSync(display, True);
+
+    const double settleUntil = *firstPaint + options.settleMs;
+    const double waitUntil = *firstPaint + std::max(options.settleMs, options.maxWaitMs);
+    std::optional<long> ticks = cpuTicks(pid);
+    double ticksSince = nowMs();
+    bool idle = false;
+    while (!reaped && nowMs() < waitUntil) {
+        usleep(20000);
+        if (exited(pid, &status)) {
+            reaped = true;
+            break;
+        }
+        std::optional<long> current = cpuTicks(pid);
+        if (current != ticks) {
+            ticks = current;
+            ticksSince = nowMs();
+        } else if (nowMs() >= settleUntil && nowMs() - ticksSince >= options.idleMs) {
+            idle = true;
+            break;
+        }
+    }
+    if (reaped) {
+        std::fprintf(stderr, "firstpaint: FAIL %s exited after its first paint\n", options.command[0]);
+        XCloseDisplay(display);
+        return 2;
+    }
+    std::optional<long> rss = residentKiB(pid);
+    const double settledAt = since(nowMs());
+    endChild(pid, false);
+    XCloseDisplay(display);
+    if (!rss) {
+        std::fprintf(stderr, "firstpaint: FAIL cannot read VmRSS of process %d\n", static_cast<int>(pid));
+        return 2;
+    }
+    if (!idle)
+        std::fprintf(stderr, "firstpaint: warning: still busy %.0f ms after the first paint; memory read anyway\n",
+                     options.maxWaitMs);
+    const Rect &shown = windows[painted].geometry;
+    std::printf("first-paint-ms=%.2f rss-mib=%.2f window=0x%lx size=%dx%d settled-ms=%.0f\n", since(*firstPaint),
+                static_cast<double>(*rss) / 1024.0, painted, shown.width, shown.height, settledAt);
+    return 0;
+}
