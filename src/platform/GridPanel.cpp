@@ -24,13 +24,6 @@ TCellItem& TCellCollection::Add()
     return FItems.back();
 }
 
-TCellItem& TCellCollection::Items(int index)
-{
-    if (index < 0 || index >= Count())
-        throw ERangeError();
-    return FItems[static_cast<std::size_t>(index)];
-}
-
 std::vector<int> TCellCollection::Edges(int length) const
 {
     double total = 0;

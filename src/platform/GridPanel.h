@@ -30,7 +30,6 @@ public:
     // Adds an item and returns it; a new item takes no space until given a value.
     TCellItem& Add();
     int Count() const { return static_cast<int>(FItems.size()); }
-    TCellItem& Items(int index);
 
     // Pixel offsets of the cell edges along a panel side of the given length:
     // Count() + 1 values, rounded from the exact shares so that neighbouring

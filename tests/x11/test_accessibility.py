@@ -42,7 +42,7 @@ def setUpModule():
     daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
                               env=session.env(GSETTINGS_BACKEND="memory"),
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    unittest.addModuleCleanup(stop, daemon)
+    unittest.addModuleCleanup(xharness.stop, daemon)
     address = daemon.stdout.readline().decode().strip()
     if not address:
         raise RuntimeError("dbus-daemon did not start")
@@ -77,16 +77,6 @@ def setUpModule():
     os.environ.pop("AT_SPI_BUS_ADDRESS", None)
     import pyatspi as atspi
     pyatspi = atspi
-
-
-def stop(process):
-    process.terminate()
-    try:
-        process.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait()
-    process.stdout.close()
 
 
 def pump_until(probe, what, timeout=TIMEOUT):
@@ -127,7 +117,7 @@ def action_index(accessible, name):
 class ScreenReaderTest(unittest.TestCase):
     def setUp(self):
         self.program = session.launch([CALCULATOR], **bus_env)
-        self.addCleanup(stop, self.program)
+        self.addCleanup(xharness.stop, self.program)
         self.app = pump_until(self.application, "the calculator on the accessibility bus")
         self.frame = pump_until(self.window, f'the frame "{CAPTION}" on the accessibility bus')
         self.display = self.named(DISPLAY_NAME)

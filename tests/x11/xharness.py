@@ -73,15 +73,7 @@ class Session:
 
     def close(self):
         for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-            if process.stdout:
-                process.stdout.close()
+            stop(process)
         try:
             self.d.close()
         except Exception:
@@ -202,6 +194,19 @@ class Session:
         xtest.fake_input(self.d, X.KeyPress, code)
         xtest.fake_input(self.d, X.KeyRelease, code)
         self.d.sync()
+
+
+def stop(process):
+    """Ends a process politely, then firmly, and closes its output."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+    if process.stdout:
+        process.stdout.close()
 
 
 def wait_for(probe, what, timeout=15, interval=0.05):
