@@ -53,7 +53,6 @@ class StyleTest(unittest.TestCase):
         s.press()
         wait_for(lambda: s.pixel(*self.in_cell(0, 1)) == BUTTON_PRESSED, "the pressed colour")
         self.assertEqual(s.pixel(*self.in_cell(1, 0)), BUTTON_NORMAL)
-        s.save_png(os.path.join(s.tmp, "pressed.png"))
         s.release()
 
         # Released and left: "4" keeps the focus.

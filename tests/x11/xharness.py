@@ -165,11 +165,6 @@ class Session:
     def pixel(self, x, y):
         return self.capture(x, y, 1, 1)[0][0]
 
-    def save_png(self, path):
-        """A screenshot of the whole screen, for people to look at."""
-        subprocess.run(["import", "-display", self.name, "-window", "root", path], check=False,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
     # -- input -------------------------------------------------------------
 
     def move(self, x, y):
