@@ -10,7 +10,7 @@ from PIL import Image
 from Xlib import X
 
 import xharness
-from xharness import settle, wait_for
+from xharness import eventually, settle, wait_for
 
 CALCULATOR = os.environ["CALCULATOR"]
 PICTURE = os.environ["PICTURE"]
@@ -41,11 +41,11 @@ class WindowMenuTest(unittest.TestCase):
         """Opens "окно" with the mouse and chooses its item-th entry with the keyboard."""
         x, y = self.s.origin(self.window)
         self.s.click(x + 20, y + self.menu_bar_height // 2)
-        settle(0.3)
+        wait_for(self.s.popups, "the menu to open")
         for _ in range(item):
             self.s.key("Down")
         self.s.key("Return")
-        settle(0.5)
+        wait_for(lambda: not self.s.popups(), "the menu to close")
 
     def fixed_size(self):
         """The size that the size hints fix, or None."""
@@ -92,11 +92,11 @@ class WindowMenuTest(unittest.TestCase):
         self.assert_unlocked()
 
         self.choose(1)
-        self.assert_locked(size)
+        eventually(lambda: self.assert_locked(size))
         self.choose(1)
-        self.assert_unlocked()
+        eventually(self.assert_unlocked)
         self.choose(1)
-        self.assert_locked(size)
+        eventually(lambda: self.assert_locked(size))
 
         # The frame changed in place: same place and size, never unmapped.
         self.assertEqual(self.s.geometry(self.window), geometry)
@@ -104,6 +104,7 @@ class WindowMenuTest(unittest.TestCase):
 
     def test_picture_mode_after_lock_covers_the_screen(self):
         self.choose(1)
+        eventually(lambda: self.assertIsNotNone(self.fixed_size()))
         self.choose(2)
         s = self.s
         width, height = s.screen
@@ -117,18 +118,20 @@ class WindowMenuTest(unittest.TestCase):
         # Below the menu bar the picture shows at its natural size from its
         # top-left corner.
         top = self.menu_bar_height
-        settle(0.5)
         region = (600, 400)
-        shot = s.capture(0, top, *region)
         picture = Image.open(PICTURE).convert("RGB")
         self.assertEqual(picture.size, (2560, 1440))
-        differences = [
-            max(abs(a - b) for a, b in zip(shot[y][x], picture.getpixel((x, y))))
-            for y in range(0, region[1], 7) for x in range(0, region[0], 7)
-        ]
-        # Two JPEG decoders may differ by a step or two of rounding.
-        self.assertLessEqual(max(differences), 8)
         self.assertGreater(len({picture.getpixel((x, y)) for y in range(0, 400, 20) for x in range(0, 600, 20)}), 3)
+
+        def shows_picture():
+            shot = s.capture(0, top, *region)
+            differences = [
+                max(abs(a - b) for a, b in zip(shot[y][x], picture.getpixel((x, y))))
+                for y in range(0, region[1], 7) for x in range(0, region[0], 7)
+            ]
+            # Two JPEG decoders may differ by a step or two of rounding.
+            self.assertLessEqual(max(differences), 8)
+        eventually(shows_picture, timeout=10)
 
         s.close_window(self.window)
         self.assertEqual(self.program.wait(timeout=10), 0)

@@ -119,6 +119,19 @@ class Session:
         walk(self.root)
         return found
 
+    def popups(self):
+        """Mapped override-redirect windows, such as open menus."""
+        found = []
+        for child in self.root.query_tree().children:
+            try:
+                attributes = child.get_attributes()
+                geometry = child.get_geometry()
+            except Exception:
+                continue
+            if attributes.override_redirect and attributes.map_state == X.IsViewable and geometry.width > 10:
+                found.append(child)
+        return found
+
     def wait_client(self, predicate, what, timeout=15):
         def look():
             for window, title in self.clients():
@@ -212,6 +225,19 @@ def wait_for(probe, what, timeout=15, interval=0.05):
             return value
         if time.monotonic() > deadline:
             raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+def eventually(check, timeout=15, interval=0.05):
+    """Runs check() until it raises no AssertionError; re-raises the last one
+    when the time is up. For state that the window manager updates later."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            return check()
+        except AssertionError:
+            if time.monotonic() > deadline:
+                raise
         time.sleep(interval)
 
 
