@@ -1,27 +1,21 @@
 #include "StyleManager.h"
 
 #include "Application.h"
+#include "CaptionColors.h"
 
 #include <QApplication>
 #include <QColor>
 #include <QDir>
-#include <QEvent>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPalette>
 #include <QStyleFactory>
-#include <QWidget>
 
 #include <map>
 #include <optional>
 #include <vector>
-
-#ifdef Q_OS_WIN
-#include <dwmapi.h>
-#include <windows.h>
-#endif
 
 namespace {
 
@@ -145,53 +139,12 @@ QString StyleSheetOf(const TColors& c)
         .arg(fill("window", "text"), fill("highlight", "textHot"), Css(c.at("textDisabled")));
 }
 
-#ifdef Q_OS_WIN
-// Windows 11 lets a program colour its title bar through the desktop window
-// manager; older systems refuse the attribute and keep their own colours.
-class TCaptionColors : public QObject {
-public:
-    explicit TCaptionColors(const TColors& c)
-        : QObject(qApp)
-        , FCaption(RGB(c.at("activeCaption").red(), c.at("activeCaption").green(), c.at("activeCaption").blue()))
-        , FText(RGB(c.at("textHot").red(), c.at("textHot").green(), c.at("textHot").blue()))
-        , FBorder(RGB(c.at("activeBorder").red(), c.at("activeBorder").green(), c.at("activeBorder").blue()))
-    {
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show) {
-            auto* widget = qobject_cast<QWidget*>(watched);
-            if (widget != nullptr && widget->isWindow() && widget->internalWinId() != 0) {
-                const auto hwnd = reinterpret_cast<HWND>(widget->internalWinId());
-                constexpr DWORD borderColor = 34, captionColor = 35, textColor = 36;
-                DwmSetWindowAttribute(hwnd, borderColor, &FBorder, sizeof FBorder);
-                DwmSetWindowAttribute(hwnd, captionColor, &FCaption, sizeof FCaption);
-                DwmSetWindowAttribute(hwnd, textColor, &FText, sizeof FText);
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    COLORREF FCaption;
-    COLORREF FText;
-    COLORREF FBorder;
-};
-#endif
-
 void Apply(const TColors& colors)
 {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(PaletteOf(colors));
     qApp->setStyleSheet(StyleSheetOf(colors));
-#ifdef Q_OS_WIN
-    static TCaptionColors* captionColors = nullptr;
-    delete captionColors;
-    captionColors = new TCaptionColors(colors);
-#endif
+    SetCaptionColors(colors.at("activeCaption"), colors.at("textHot"), colors.at("activeBorder"));
 }
 
 } // namespace
