@@ -20,7 +20,7 @@ test_packages=(
     xvfb openbox
     python3 python3-xlib python3-pil python3-pyatspi at-spi2-core dbus
     libx11-dev libxdamage-dev
-    binutils-mingw-w64-x86-64 desktop-file-utils appstream dpkg-dev
+    binutils-mingw-w64-x86-64 desktop-file-utils appstream dpkg-dev file
 )
 
 case "$purpose" in
