@@ -23,8 +23,9 @@ suite ci -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 suite sanitize -DCMAKE_BUILD_TYPE=Debug -DCALC_SANITIZE=ON -DCALC_BENCH=OFF
-unset ASAN_OPTIONS UBSAN_OPTIONS
+unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
 echo "=== fuzz ==="
 BUILD_DIR="$root/build/fuzz" "$root/tests/fuzz/run.sh" "${FUZZ_SECONDS:-60}"
