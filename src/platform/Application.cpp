@@ -1,7 +1,6 @@
 #include "Application.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QIcon>
 #include <QWidget>
 
@@ -17,15 +16,11 @@ void TApplication::Initialize(int& argc, char** argv)
         FApp = std::make_unique<QApplication>(argc, argv);
 
     // The icon travels in the executable; each size is decoded only when a
-    // window system asks for it.
+    // window system asks for it. QIcon skips sizes the executable lacks.
     QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
-        const QString path = QStringLiteral(":/icons/calculator_%1.png").arg(size);
-        if (QFile::exists(path))
-            icon.addFile(path, QSize(size, size));
-    }
-    if (!icon.isNull())
-        QApplication::setWindowIcon(icon);
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/calculator_%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
 }
 
 void TApplication::Adopt(std::unique_ptr<QWidget> form)
