@@ -44,12 +44,16 @@ void KeypadTest::sequences_data()
         row("digit after equals-after-operator") << d << u"5+=2"_s << u"2"_s << none;
         row("digit after typed result appends") << d << u"5+3=2"_s << u"82"_s << none;
         row("equals alone") << d << u"7="_s << u"7"_s << none;
+        row("equals again after a result") << d << u"2*3=4="_s << u"64"_s << none;
         row("second operator replaces") << d << u"8*-2="_s << u"6"_s << none;
         row("scientific result") << d << u"10000000000000000*10="_s << u"1E17"_s << none;
         row("fifteen nines fixed") << d << u"999999999999999+0="_s << u"999999999999999"_s << none;
         row("digit extends exponent") << d << u"999999999999999+1=7"_s << u"1E157"_s << none;
         row("extended exponent reads") << d << u"999999999999999+1=7*1="_s << u"1E157"_s << none;
         row("division by zero") << d << u"5/0="_s << u"Error"_s << none;
+        row("divide by a negative") << d << u"9-12=/="_s << u"1"_s << none;
+        // -1E-5 with zeros appended reads as -1E-5000, which underflows to -0.
+        row("divisor reads as minus zero") << d << u"0-1=/100000=000/="_s << u"Error"_s << none;
         row("equals on Error") << d << u"5/0=="_s << u"Error"_s << QStringList{u"'Error'"_s + nope};
         row("operator on Error") << d << u"5/0=+"_s << u"Error"_s << QStringList{u"'Error'"_s + nope};
         row("clear after Error") << d << u"5/0==C"_s << u"0"_s << QStringList{u"'Error'"_s + nope};
