@@ -1,7 +1,8 @@
 # Runs the picture generator and compares its output with the committed file.
-#   cmake -DGENERATOR=... -DOUTPUT=... -DEXPECTED=... -P Reproduce.cmake
+#   cmake [-DEMULATOR=...] -DGENERATOR=... -DOUTPUT=... -DEXPECTED=... -P Reproduce.cmake
+# EMULATOR, a command and its arguments (a list) or empty, runs a cross-built generator.
 file(REMOVE "${OUTPUT}")
-execute_process(COMMAND "${GENERATOR}" "${OUTPUT}" RESULT_VARIABLE result)
+execute_process(COMMAND ${EMULATOR} "${GENERATOR}" "${OUTPUT}" RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "picture generator failed: ${result}")
 endif()

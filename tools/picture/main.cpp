@@ -1,38 +1,33 @@
 // Draws the calculator's stored picture and writes it as a JPEG.
 //   picture_generator OUTPUT.jpg [--preview PREVIEW.png]
 
-#include "JpegEncoder.h"
 #include "Slippers.h"
 
 #include <QImage>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QString>
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
-#include <fstream>
 #include <string>
 
 namespace {
 
-picture::RgbImage toRgb(const QImage &source)
-{
-    const QImage image = source.convertToFormat(QImage::Format_RGB888);
-    picture::RgbImage rgb;
-    rgb.width = image.width();
-    rgb.height = image.height();
-    const auto rowBytes = static_cast<std::size_t>(rgb.width) * 3;
-    rgb.rgb.resize(rowBytes * static_cast<std::size_t>(rgb.height));
-    for (int y = 0; y < rgb.height; ++y)
-        std::memcpy(rgb.rgb.data() + rowBytes * static_cast<std::size_t>(y), image.constScanLine(y), rowBytes);
-    return rgb;
-}
+// Qt passes its quality to libjpeg with baseline tables forced; at 1 every
+// entry of libjpeg's standard tables scales past 255 and is clamped to it.
+// That coarse quantisation gives the picture its blocky look.
+constexpr int jpegQuality = 1;
+
+// 96 dots per inch in the JFIF header, whatever screen the generator runs on.
+constexpr int dotsPerMeter = 3780;
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // No application object: painting on a QImage needs no display, so the
-    // generator runs on a bare build machine.
+    // No application object: painting on a QImage and the JPEG writer need
+    // no display, so the generator runs on a bare build machine.
     std::string output;
     std::string preview;
     for (int i = 1; i < argc; ++i) {
@@ -52,23 +47,26 @@ int main(int argc, char **argv)
     }
 
     try {
-        const QImage drawing = picture::paintSlippers();
+        QImage drawing = picture::paintSlippers();
+        drawing.setDotsPerMeterX(dotsPerMeter);
+        drawing.setDotsPerMeterY(dotsPerMeter);
         if (!preview.empty() && !drawing.save(QString::fromStdString(preview))) {
             std::fprintf(stderr, "cannot write %s\n", preview.c_str());
             return 1;
         }
-        const std::vector<std::uint8_t> jpeg = picture::encodeJpeg(toRgb(drawing));
-        std::ofstream file(output, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char *>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
-        file.close();
-        if (!file) {
-            std::fprintf(stderr, "cannot write %s\n", output.c_str());
+        // Defaults left alone on purpose: one baseline scan (not progressive),
+        // the standard Huffman tables (not optimised), Y sampled 2x2 against
+        // Cb and Cr, no comment, colour profile or thumbnail.
+        QImageWriter writer(QString::fromStdString(output), "jpeg");
+        writer.setQuality(jpegQuality);
+        if (!writer.write(drawing)) {
+            std::fprintf(stderr, "cannot write %s: %s\n", output.c_str(), writer.errorString().toLocal8Bit().constData());
             return 1;
         }
-        std::printf("%s: %zu bytes\n", output.c_str(), jpeg.size());
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
+    std::printf("%s: %lld bytes\n", output.c_str(), static_cast<long long>(QFileInfo(QString::fromStdString(output)).size()));
     return 0;
 }
