@@ -1,32 +1,43 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for one purpose:
 #   deps.sh run    build the calculator and start it
-#   deps.sh test   build and run every test
+#   deps.sh test   build and run every test, the Windows build's too
+#   deps.sh windows  cross-build the calculator for Windows
 # Quick when everything is there: it only asks dpkg.
 set -euo pipefail
 
 purpose=${1:-run}
 
-run_packages=(g++ cmake make qt6-base-dev)
+run_packages=(g++ cmake make qt6-base-dev qt6-translations-l10n)
 # Headless start needs an X server of its own.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     run_packages+=(xvfb xauth)
 fi
 
+# Cross-building for Windows: mingw-w64, Debian's Qt for its host tools
+# (moc, rcc, uic), and what fetching and building Qt's source takes.
+windows_packages=(
+    g++ cmake make ninja-build qt6-base-dev qt6-translations-l10n
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    dpkg-dev xz-utils python3
+)
+
 test_packages=(
-    g++ cmake make qt6-base-dev
+    g++ cmake make qt6-base-dev qt6-translations-l10n
     libgtest-dev libbenchmark-dev locales
     clang libclang-rt-14-dev
     xvfb openbox
     python3 python3-xlib python3-pil python3-pyatspi at-spi2-core dbus
     libx11-dev libxdamage-dev
     binutils-mingw-w64-x86-64 desktop-file-utils appstream dpkg-dev file
+    "${windows_packages[@]}" wine64
 )
 
 case "$purpose" in
     run) wanted=("${run_packages[@]}") ;;
     test) wanted=("${test_packages[@]}") ;;
-    *) echo "usage: $0 run|test" >&2; exit 2 ;;
+    windows) wanted=("${windows_packages[@]}") ;;
+    *) echo "usage: $0 run|test|windows" >&2; exit 2 ;;
 esac
 
 missing=()

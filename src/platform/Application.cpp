@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QTranslator>
 #include <QWidget>
 
 TApplication Application;
@@ -14,6 +15,16 @@ void TApplication::Initialize(int& argc, char** argv)
 {
     if (QApplication::instance() == nullptr)
         FApp = std::make_unique<QApplication>(argc, argv);
+
+    // The interface is Russian whatever the system's language, so Qt's own
+    // texts (the display's context menu, the message box's button) are too.
+    // Numbers still follow the system's locale. Installed before any window
+    // exists, so no window has to be told the language changed.
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QStringLiteral(":/translations/qtbase_ru.qm"))) {
+        QCoreApplication::installTranslator(translator.get());
+        FQtTranslator = std::move(translator);
+    }
 
     // The icon travels in the executable; each size is decoded only when a
     // window system asks for it. QIcon skips sizes the executable lacks.
@@ -37,13 +48,14 @@ int TApplication::Run()
     const int exitCode = QApplication::exec();
     FMainForm = nullptr;
     FForms.clear();
+    FQtTranslator.reset();
     FApp.reset();
     return exitCode;
 }
 
 QString TApplication::Title() const
 {
-    return QCoreApplication::applicationName();
+    return QStringLiteral("Калькулятор");
 }
 
 void TApplication::HandleException(std::exception_ptr error) noexcept

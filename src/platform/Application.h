@@ -12,6 +12,7 @@
 #include <vector>
 
 class QApplication;
+class QTranslator;
 class QWidget;
 
 class TApplication {
@@ -24,8 +25,9 @@ public:
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
-    // Creates the toolkit's application object (unless one exists already) and
-    // gives every window the program's icon.
+    // Creates the toolkit's application object (unless one exists already),
+    // makes the toolkit's own texts Russian and gives every window the
+    // program's icon.
     void Initialize(int& argc, char** argv);
 
     // Qt gives every top-level window its own taskbar button, so the main form
@@ -47,7 +49,8 @@ public:
 
     QWidget* MainForm() const { return FMainForm; }
 
-    // The title of the application's message boxes: the executable's name.
+    // The title of the application's message boxes: the program's name, as
+    // the window and the desktop entry give it.
     QString Title() const;
 
     // Runs one event handler; whatever escapes it is reported by HandleException
@@ -74,6 +77,7 @@ private:
     void Adopt(std::unique_ptr<QWidget> form);
 
     std::unique_ptr<QApplication> FApp;
+    std::unique_ptr<QTranslator> FQtTranslator;
     std::vector<std::unique_ptr<QWidget>> FForms;
     QWidget* FMainForm = nullptr;
     TMessageBoxFunc FMessageBoxFunc;

@@ -42,7 +42,7 @@ void ErrorReportTest::messageGetsFullStop()
     Application.Dispatch([&] { throw std::runtime_error(message.toStdString()); });
     QCOMPARE(boxes.Texts, QStringList{shown});
     QCOMPARE(boxes.Icons, QList<QMessageBox::Icon>{QMessageBox::Critical});
-    QCOMPARE(boxes.Titles, QStringList{Application.Title()});
+    QCOMPARE(boxes.Titles, QStringList{u"Калькулятор"_s});
 }
 
 void ErrorReportTest::senderThatIsNoButton()
@@ -94,7 +94,7 @@ void ErrorReportTest::realErrorBox()
     });
     Application.Dispatch([] { throw EConvertError(u"Error"); });
     QVERIFY(seen);
-    QCOMPARE(title, Application.Title());
+    QCOMPARE(title, u"Калькулятор"_s);
     QCOMPARE(text, u"'Error' is not a valid floating point value."_s);
     QCOMPARE(icon, QMessageBox::Critical);
 }

@@ -27,8 +27,16 @@ class StartupTest(unittest.TestCase):
         self.session = xharness.Session()
         self.addCleanup(self.session.close)
 
+    def is_box(self, window):
+        try:
+            return "_NET_WM_WINDOW_TYPE_DIALOG" in self.session.atoms(window, "_NET_WM_WINDOW_TYPE")
+        except Exception:
+            return False  # a window that went away meanwhile
+
+    # The error box bears the program's name too; its window type tells it apart.
     def wait_main(self):
-        return self.session.wait_client(lambda w, t: t == CAPTION, "the calculator window")
+        return self.session.wait_client(lambda w, t: t == CAPTION and not self.is_box(w),
+                                        "the calculator window")
 
     def test_window_maps_paints_and_closes_with_code_zero(self):
         s = self.session
@@ -55,21 +63,18 @@ class StartupTest(unittest.TestCase):
     def test_missing_style_is_reported_once_before_the_window(self):
         s = self.session
         program = s.launch([CALCULATOR_NOSTYLE])
-        title = os.path.basename(CALCULATOR_NOSTYLE)
-        box = s.wait_client(lambda w, t: t == title, "the error box")
-        self.assertIn("_NET_WM_WINDOW_TYPE_DIALOG", s.atoms(box, "_NET_WM_WINDOW_TYPE"))
+        box = s.wait_client(lambda w, t: t == CAPTION, "the error box")
+        self.assertTrue(self.is_box(box), "the first window is not the error box")
         settle(0.5)
-        titles = [t for _, t in s.clients()]
-        self.assertEqual(titles.count(title), 1, titles)
-        self.assertNotIn(CAPTION, titles)
+        # The box alone: no second box, and no calculator window yet.
+        self.assertEqual([(w.id, t) for w, t in s.clients()], [(box.id, CAPTION)])
 
         # OK is the box's default button.
         s.d.set_input_focus(box, X_REVERT_TO_PARENT, 0)
         s.key("Return")
         window = self.wait_main()
         settle(0.5)
-        titles = [t for _, t in s.clients()]
-        self.assertEqual(titles, [CAPTION])
+        self.assertEqual([(w.id, t) for w, t in s.clients()], [(window.id, CAPTION)])
 
         # The calculator works in the default look: not the style's colours,
         # and pressing "7" changes the display.
