@@ -19,7 +19,7 @@ fi
 windows_packages=(
     g++ cmake make ninja-build qt6-base-dev qt6-translations-l10n
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    dpkg-dev xz-utils python3
+    dpkg-dev xz-utils
 )
 
 test_packages=(

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# Cross-builds the calculator for 64-bit Windows as one self-contained
+# executable, build/windows/calculator.exe.
+#   windows.sh          build calculator.exe
+#   windows.sh test     also build the test suites for Windows and run them
+#                       under wine through CTest
+#
+# Debian has no Qt for Windows, so the first run builds a static Qt from
+# Debian's own qt6-base source with mingw-w64 and keeps the installed result
+# in a cache outside the checkout (CALC_QT_CACHE, ~/.cache/calculator by
+# default); later runs reuse it. The machine's apt configuration is left as
+# it is: the source comes through a private source list.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+purpose=${1:-build}
+jobs=$(nproc)
+
+"$root/scripts/deps.sh" windows
+
+toolchain_src="$root/scripts/windows/mingw-w64-x86_64.cmake"
+qt_deb_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)   # e.g. 6.4.2+dfsg-10
+qt_version=${qt_deb_version%%+*}
+
+# Only what the calculator and its tests use. Size first: the program is
+# one file that users download.
+qt_options=(
+    -release -static -static-runtime -optimize-size -gc-binaries
+    -xplatform win32-g++
+    -nomake examples -nomake tests
+    -no-opengl -no-feature-vulkan -no-dbus -no-icu -no-fontconfig
+    -no-feature-network -no-feature-sql -no-feature-printsupport
+    -no-feature-concurrent -no-feature-xml
+    # Not in Debian's repacked source.
+    -no-feature-tabletevent
+    # Turned on by Debian's patches for any cross build.
+    -no-feature-androiddeployqt
+    # Direct2D itself stays: the DirectWrite font database depends on it.
+    -no-feature-direct2d1_1
+    -no-feature-graphicsview -no-feature-pdf
+    -no-feature-textodfwriter -no-feature-textmarkdownreader -no-feature-textmarkdownwriter
+    -no-gif -no-feature-ico
+    # Bundled third-party code; freetype also gives the offscreen platform
+    # that the window tests run on.
+    -qt-freetype -qt-zlib -qt-libpng -qt-libjpeg -qt-harfbuzz -qt-pcre -qt-doubleconversion
+)
+qt_key=$(printf '%s\n' "$qt_deb_version" "${qt_options[@]}" | cat - "$toolchain_src" | sha256sum | cut -c1-12)
+cache=${CALC_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/calculator}
+qt_prefix="$cache/qt-$qt_version-mingw-static-$qt_key"
+
+log() { printf '[windows] %s\n' "$*"; }
+
+# A deb-src entry for the archive the machine's qt6-base-dev comes from,
+# e.g. "http://deb.debian.org/debian bookworm main".
+debian_archive() {
+    apt-cache policy qt6-base-dev | awk -v v="$qt_deb_version" '
+        $1 == "***" || $1 == v { inv = ($1 == "***" ? $2 : $1) == v; next }
+        inv && $2 ~ /^[a-z]+:\/\// { split($3, s, "/"); print $2, s[1], s[2]; exit }'
+}
+
+fetch_qt_source() {
+    local work=$1 archive uri suite component keyring
+    archive=$(debian_archive)
+    [ -n "$archive" ] || { echo "No Debian archive offers qt6-base-dev $qt_deb_version" >&2; exit 1; }
+    read -r uri suite component <<<"$archive"
+    mkdir -p "$work/apt/sources.list.d" "$work/apt/lists/partial" "$work/apt/cache/archives/partial"
+    keyring=""
+    [ -r /usr/share/keyrings/debian-archive-keyring.gpg ] && keyring="[signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] "
+    echo "deb-src $keyring$uri $suite $component" >"$work/apt/sources.list"
+    local apt_options=(
+        -o Dir::Etc::SourceList="$work/apt/sources.list"
+        -o Dir::Etc::SourceParts="$work/apt/sources.list.d"
+        -o Dir::State::Lists="$work/apt/lists"
+        -o Dir::Cache="$work/apt/cache"
+        -o APT::Sandbox::User="$(id -un)"
+    )
+    log "fetching qt6-base $qt_deb_version source from $uri $suite"
+    apt-get -q "${apt_options[@]}" update
+    (cd "$work" && apt-get -q "${apt_options[@]}" source "qt6-base=$qt_deb_version")
+}
+
+build_qt() {
+    local work="$cache/work-$qt_key" started=$SECONDS
+    log "Qt $qt_version for Windows is not built yet: building it once now (about 20 minutes on 2 cores)"
+    log "it goes to $qt_prefix"
+    rm -rf "$work" "$qt_prefix"
+    mkdir -p "$work" "$qt_prefix"
+    fetch_qt_source "$work"
+    local src
+    src=$(find "$work" -maxdepth 1 -type d -name "qt6-base-*" | head -n1)
+    # Qt records the toolchain file's path; keep it beside the installed Qt.
+    cp "$toolchain_src" "$qt_prefix/mingw-w64-x86_64.cmake"
+    mkdir -p "$work/build"
+    log "configuring Qt"
+    (cd "$work/build" && "$src/configure" -prefix "$qt_prefix" "${qt_options[@]}" \
+        -qt-host-path /usr -- -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/mingw-w64-x86_64.cmake" \
+        -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake) >"$work/configure.log" 2>&1 \
+        || { tail -n 60 "$work/configure.log" >&2; exit 1; }
+    log "compiling Qt; every 100th of about 1,000 steps is shown"
+    # Qt's own warnings stay in the log; only progress reaches the screen.
+    if ! cmake --build "$work/build" --parallel "$jobs" 2>&1 | tee "$work/build.log" |
+        awk '/^\[[0-9]+\/[0-9]+\]/ && ++n % 100 == 0 { print "[windows]   " $1; fflush() }'; then
+        grep -B2 -A12 -m5 -E "error|FAILED" "$work/build.log" >&2 || tail -n 60 "$work/build.log" >&2
+        exit 1
+    fi
+    cmake --install "$work/build" >/dev/null
+    # What the JPEG plugin encodes with: the picture's bytes depend on it.
+    sed -n 's/^#define LIBJPEG_TURBO_VERSION *//p' "$src/src/3rdparty/libjpeg/src/jconfig.h" >"$qt_prefix/libjpeg-turbo-version"
+    rm -rf "$work"
+    touch "$qt_prefix/.complete"
+    log "Qt built in $(( (SECONDS - started) / 60 )) min"
+}
+
+[ -e "$qt_prefix/.complete" ] || build_qt
+log "Qt $qt_version for Windows: $qt_prefix"
+
+build="$root/build/windows"
+testing=OFF
+[ "$purpose" = test ] && testing=ON
+cmake -S "$root" -B "$build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
+    -DCMAKE_BUILD_TYPE=MinSizeRel -DCALC_BENCH=OFF \
+    -DBUILD_TESTING=$testing -DCALC_WERROR=$testing \
+    -DCALC_LIBJPEG_TURBO_VERSION="$(cat "$qt_prefix/libjpeg-turbo-version")" >/dev/null
+if [ "$purpose" = test ]; then
+    cmake --build "$build" --parallel "$jobs"
+else
+    cmake --build "$build" --parallel "$jobs" --target calculator
+fi
+# Qt puts a Windows build's programs at the top of the build tree.
+log "$build/calculator.exe: $(stat -c %s "$build/calculator.exe") bytes"
+
+if [ "$purpose" = test ]; then
+    log "running the Windows build's tests under wine"
+    ctest --test-dir "$build" --output-on-failure -j "$jobs"
+fi
