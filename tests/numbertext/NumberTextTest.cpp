@@ -266,12 +266,17 @@ TEST(EConvertError, MessageHoldsTheWholeText)
 TEST(NumberText, IgnoresTheCLocale)
 {
     const char* found = nullptr;
-    for (const char* name : {"ru_RU.UTF-8", "ru_RU.utf8", "de_DE.UTF-8", "de_DE.utf8"}) {
+    // glibc names, then Windows C runtime names.
+    for (const char* name : {"ru_RU.UTF-8", "ru_RU.utf8", "de_DE.UTF-8", "de_DE.utf8", "Russian_Russia.1251", "ru-RU"}) {
         if ((found = std::setlocale(LC_ALL, name)))
             break;
     }
     if (!found)
         GTEST_SKIP() << "no locale with a decimal comma is available";
+    if (std::string(std::localeconv()->decimal_point) != ",") {
+        std::setlocale(LC_ALL, "C");
+        GTEST_SKIP() << found << " has no decimal comma here";
+    }
     const std::string longThird = "0." + std::string(40, '3');
     const double read = StrToFloat(u"1234.5", kPoint);
     const double readLong = StrToFloat(U16(longThird), kPoint);

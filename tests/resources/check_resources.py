@@ -1,7 +1,14 @@
 #!/usr/bin/python3
-"""Compiles res/windows/calculator.rc with windres into a .res file and checks
-what landed in it: the manifest, the MAINICON group with its images, and the
-version block. Exits 77 (skipped) when there is no windres to run."""
+"""Checks the calculator's Windows resources: the manifest, the MAINICON group
+with its images, and the version block.
+  --rc calculator.rc   compiles the script with windres and reads the .res;
+                       exits 77 (skipped) when there is no windres to run
+  --exe calculator.exe reads them back from the executable's resource
+                       section, and checks that it imports only DLLs that
+                       ship with Windows
+  --carries FILE       (with --exe, repeatable) the executable holds the
+                       file's bytes as they are: files that the program's
+                       own resources store uncompressed"""
 
 import argparse
 import os
@@ -41,6 +48,7 @@ SETTINGS_2016 = "http://schemas.microsoft.com/SMI/2016/WindowsSettings"
 
 ARGS = None
 RESOURCES = None  # {(type, name): (language, bytes)}
+EXE = None  # PeFile, when checking an executable
 
 
 # ---- .res reading ------------------------------------------------------
@@ -101,6 +109,97 @@ def read_version_node(data, pos):
         child, cursor = read_version_node(data, cursor)
         children.append(child)
     return (key, value, children), align4(end)
+
+
+# ---- PE reading ---------------------------------------------------------
+
+class PeFile:
+    """The parts of a 64-bit PE image that the checks need."""
+
+    IMPORT, RESOURCE, DELAY_IMPORT = 1, 2, 13
+
+    def __init__(self, data):
+        self.data = data
+        if data[:2] != b"MZ":
+            raise ValueError("not an MZ executable")
+        (pe_at,) = struct.unpack_from("<I", data, 0x3C)
+        if data[pe_at:pe_at + 4] != b"PE\0\0":
+            raise ValueError("no PE signature")
+        self.machine, sections, _, _, _, optional_size, _ = struct.unpack_from("<HHIIIHH", data, pe_at + 4)
+        optional_at = pe_at + 24
+        (self.magic,) = struct.unpack_from("<H", data, optional_at)
+        if self.magic != 0x20B:
+            raise ValueError("not a PE32+ image")
+        (self.subsystem,) = struct.unpack_from("<H", data, optional_at + 68)
+        (count,) = struct.unpack_from("<I", data, optional_at + 108)
+        self.directories = [struct.unpack_from("<II", data, optional_at + 112 + 8 * i) for i in range(count)]
+        self.sections = []
+        for i in range(sections):
+            at = optional_at + optional_size + 40 * i
+            name = data[at:at + 8].rstrip(b"\0").decode("ascii", "replace")
+            virtual_size, rva, raw_size, raw_at = struct.unpack_from("<IIII", data, at + 8)
+            self.sections.append((name, rva, max(virtual_size, raw_size), raw_at, raw_size))
+
+    def offset(self, rva):
+        for _, start, size, raw_at, raw_size in self.sections:
+            if start <= rva < start + size:
+                if rva - start >= raw_size:
+                    raise ValueError("RVA 0x%x lies in uninitialised data" % rva)
+                return raw_at + rva - start
+        raise ValueError("RVA 0x%x is in no section" % rva)
+
+    def directory(self, index):
+        return self.directories[index] if index < len(self.directories) else (0, 0)
+
+    def c_string(self, rva):
+        at = self.offset(rva)
+        return self.data[at:self.data.index(b"\0", at)].decode("ascii")
+
+    def imported_dlls(self):
+        """Names of the DLLs the image loads at start and on first use."""
+        names = []
+        for index, entry_size, name_field in ((self.IMPORT, 20, 3), (self.DELAY_IMPORT, 32, 1)):
+            rva, _ = self.directory(index)
+            if not rva:
+                continue
+            at = self.offset(rva)
+            while True:
+                fields = struct.unpack_from("<%dI" % (entry_size // 4), self.data, at)
+                if not any(fields):
+                    break
+                names.append(self.c_string(fields[name_field]))
+                at += entry_size
+        return names
+
+    def resources(self):
+        """{(type, name): (language, bytes)}, as read_res gives for a .res file."""
+        base_rva, _ = self.directory(self.RESOURCE)
+        if not base_rva:
+            return {}
+        base = self.offset(base_rva)
+
+        def entries(directory_at):
+            named, ids = struct.unpack_from("<HH", self.data, base + directory_at + 12)
+            for i in range(named + ids):
+                name, target = struct.unpack_from("<II", self.data, base + directory_at + 16 + 8 * i)
+                if name & 0x80000000:
+                    at = base + (name & 0x7FFFFFFF)
+                    (length,) = struct.unpack_from("<H", self.data, at)
+                    name = self.data[at + 2:at + 2 + 2 * length].decode("utf-16-le")
+                yield name, target
+
+        found = {}
+        for rtype, type_target in entries(0):
+            for name, name_target in entries(type_target & 0x7FFFFFFF):
+                for language, leaf in entries(name_target & 0x7FFFFFFF):
+                    if leaf & 0x80000000:
+                        raise ValueError("resource %r/%r nests too deep" % (rtype, name))
+                    data_rva, size, _, _ = struct.unpack_from("<IIII", self.data, base + leaf)
+                    if (rtype, name) in found:
+                        raise ValueError("resource %r/%r appears twice" % (rtype, name))
+                    at = self.offset(data_rva)
+                    found[(rtype, name)] = (language, self.data[at:at + size])
+        return found
 
 
 # ---- compiling ---------------------------------------------------------
@@ -287,6 +386,47 @@ class Icon(unittest.TestCase):
                 self.assertEqual(masks[size][0], masks[size][1], "8-bit and 32-bit outlines match")
 
 
+# DLLs that every 64-bit Windows 10 and 11 has in System32. The executable
+# must need nothing else: no Qt, libgcc, libstdc++ or winpthreads DLL.
+WINDOWS_DLLS = {
+    "advapi32.dll", "authz.dll", "comctl32.dll", "comdlg32.dll", "crypt32.dll", "d2d1.dll",
+    "d3d11.dll", "d3d9.dll", "dwmapi.dll", "dwrite.dll", "dxgi.dll", "gdi32.dll", "imm32.dll",
+    "kernel32.dll", "mpr.dll", "msvcrt.dll", "netapi32.dll", "ntdll.dll", "ole32.dll",
+    "oleaut32.dll", "setupapi.dll", "shcore.dll", "shell32.dll", "shlwapi.dll", "user32.dll",
+    "userenv.dll", "uxtheme.dll", "version.dll", "winmm.dll", "ws2_32.dll", "wtsapi32.dll",
+    # API sets of Windows 8 and later, which Qt 6 requires anyway.
+    "api-ms-win-core-synch-l1-2-0.dll", "api-ms-win-core-winrt-l1-1-0.dll",
+    "api-ms-win-core-winrt-string-l1-1-0.dll",
+}
+
+
+class Imports(unittest.TestCase):
+    def setUp(self):
+        if EXE is None:
+            self.skipTest("a resource script has no imports")
+
+    def test_a_64_bit_windows_program(self):
+        self.assertEqual(EXE.machine, 0x8664, "x86-64")
+        self.assertEqual(EXE.subsystem, 2, "a window program, not a console one")
+
+    def test_only_windows_own_dlls(self):
+        dlls = [name.lower() for name in EXE.imported_dlls()]
+        self.assertIn("kernel32.dll", dlls)
+        self.assertEqual(sorted(set(dlls) - WINDOWS_DLLS), [], "DLLs that do not ship with Windows")
+
+
+class Carried(unittest.TestCase):
+    def setUp(self):
+        if EXE is None:
+            self.skipTest("only an executable carries files")
+
+    def test_files_inside_the_executable(self):
+        for path in ARGS.carries:
+            with self.subTest(file=os.path.basename(path)):
+                with open(path, "rb") as f:
+                    self.assertIn(f.read(), EXE.data)
+
+
 class Version(unittest.TestCase):
     def setUp(self):
         self.assertIn((RT_VERSION, 1), RESOURCES, "no version resource 16/1")
@@ -329,17 +469,26 @@ class Version(unittest.TestCase):
 
 
 def main():
-    global ARGS, RESOURCES
+    global ARGS, RESOURCES, EXE
     parser = argparse.ArgumentParser()
     parser.add_argument("--windres", default="")
-    parser.add_argument("--rc", required=True)
+    source = parser.add_mutually_exclusive_group(required=True)
+    source.add_argument("--rc")
+    source.add_argument("--exe")
     parser.add_argument("--version", required=True)
+    parser.add_argument("--carries", action="append", default=[])
     ARGS, rest = parser.parse_known_args()
-    if not ARGS.windres or not shutil.which(ARGS.windres):
+    if ARGS.exe:
+        with open(ARGS.exe, "rb") as f:
+            EXE = PeFile(f.read())
+        RESOURCES = EXE.resources()
+        print("imports:", ", ".join(EXE.imported_dlls()))
+    elif not ARGS.windres or not shutil.which(ARGS.windres):
         print("windres not found: skipped (Debian: binutils-mingw-w64-x86-64)")
         return SKIPPED
-    with tempfile.TemporaryDirectory() as work_dir:
-        RESOURCES = read_res(compile_rc(ARGS.windres, os.path.abspath(ARGS.rc), work_dir))
+    else:
+        with tempfile.TemporaryDirectory() as work_dir:
+            RESOURCES = read_res(compile_rc(ARGS.windres, os.path.abspath(ARGS.rc), work_dir))
     program = unittest.main(argv=[sys.argv[0], *rest], exit=False, verbosity=2)
     return 0 if program.result.wasSuccessful() else 1
 
