@@ -79,7 +79,11 @@
 #include <string_view>
 #include <vector>
 
+#include "xbench.h"
+
 namespace {
+
+using namespace xbench;
 
 struct Options {
     double timeoutMs = 10000;
@@ -91,18 +95,6 @@ struct Options {
     std::string save; // where to write the first painted frame, as PPM
     std::vector<char *> command;
 };
-
-double toMs(const timespec &t)
-{
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double nowMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return toMs(t);
-}
 
 [[noreturn]] void usage(const char *why)
 {
@@ -165,162 +157,6 @@ Options parseOptions(int argc, char **argv)
     return options;
 }
 
-// Windows can vanish between an event and our request about them; such errors are expected.
-int ignoreXError(Display *, XErrorEvent *)
-{
-    return 0;
-}
-
-struct Child {
-    pid_t pid = -1;
-    double execMs = 0;
-};
-
-// Forks and execs the program. The child takes the start time right before exec and sends it
-// through a close-on-exec pipe; end-of-file on the pipe then means exec succeeded.
-std::optional<Child> spawn(char *const *command)
-{
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        std::perror("firstpaint: pipe");
-        return std::nullopt;
-    }
-    pid_t pid = fork();
-    if (pid < 0) {
-        std::perror("firstpaint: fork");
-        return std::nullopt;
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        setpgid(0, 0); // so the program and anything it starts can be ended together
-        timespec start{};
-        clock_gettime(CLOCK_MONOTONIC, &start);
-        if (write(fds[1], &start, sizeof start) != static_cast<ssize_t>(sizeof start))
-            _exit(127);
-        execvp(command[0], command);
-        int error = errno;
-        [[maybe_unused]] ssize_t ignored = write(fds[1], &error, sizeof error);
-        _exit(127);
-    }
-    close(fds[1]);
-    timespec start{};
-    int error = 0;
-    ssize_t got = read(fds[0], &start, sizeof start);
-    ssize_t failed = got == static_cast<ssize_t>(sizeof start) ? read(fds[0], &error, sizeof error) : 0;
-    close(fds[0]);
-    if (got != static_cast<ssize_t>(sizeof start) || failed > 0) {
-        std::fprintf(stderr, "firstpaint: FAIL cannot start %s: %s\n", command[0],
-                     failed > 0 ? std::strerror(error) : "child died before exec");
-        waitpid(pid, nullptr, 0);
-        return std::nullopt;
-    }
-    return Child{pid, toMs(start)};
-}
-
-std::optional<long> cpuTicks(pid_t pid)
-{
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    // The command name in parentheses may hold spaces; the fields after it are plain.
-    auto close = text.rfind(')');
-    if (close == std::string::npos || close + 2 > text.size())
-        return std::nullopt;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    // After the name: state is field 3; utime and stime are fields 14 and 15.
-    for (int index = 3; index <= 15 && fields >> field; ++index) {
-        if (index == 14)
-            utime = std::atol(field.c_str());
-        if (index == 15)
-            stime = std::atol(field.c_str());
-    }
-    return utime + stime;
-}
-
-std::optional<long> residentKiB(pid_t pid)
-{
-    std::ifstream file("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(file, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    }
-    return std::nullopt;
-}
-
-bool exited(pid_t pid, int *status)
-{
-    return waitpid(pid, status, WNOHANG) == pid;
-}
-
-void endChild(pid_t pid, bool alreadyReaped)
-{
-    if (alreadyReaped)
-        return;
-    kill(-pid, SIGTERM);
-    kill(pid, SIGTERM);
-    for (double until = nowMs() + 1000; nowMs() < until;) {
-        if (exited(pid, nullptr))
-            return;
-        usleep(5000);
-    }
-    kill(-pid, SIGKILL);
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
-
-// Pixels as 0xRRGGBB, row by row, whatever the visual's layout.
-using Pixels = std::vector<std::uint32_t>;
-
-struct Rect {
-    int x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const Rect &) const = default;
-};
-
-unsigned long channel(unsigned long pixel, unsigned long mask)
-{
-    if (mask == 0)
-        return 0;
-    int shift = 0;
-    while (!((mask >> shift) & 1))
-        ++shift;
-    return ((pixel & mask) >> shift) * 255 / (mask >> shift);
-}
-
-std::optional<Pixels> grab(Display *display, Drawable drawable, const Rect &rect)
-{
-    if (rect.width <= 0 || rect.height <= 0)
-        return std::nullopt;
-    XImage *image = XGetImage(display, drawable, rect.x, rect.y, static_cast<unsigned>(rect.width),
-                              static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
-    if (!image)
-        return std::nullopt;
-    Pixels pixels;
-    pixels.reserve(static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height));
-    const bool plain = image->bits_per_pixel == 32 && image->red_mask == 0xff0000 && image->green_mask == 0xff00
-        && image->blue_mask == 0xff && image->byte_order == LSBFirst;
-    for (int y = 0; y < image->height; ++y) {
-        if (plain) {
-            // The usual 24-bit visual; reading the rows directly keeps the grab cheap.
-            const char *row = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
-            for (int x = 0; x < image->width; ++x) {
-                std::uint32_t value;
-                std::memcpy(&value, row + 4 * x, 4);
-                pixels.push_back(value & 0xffffff);
-            }
-        } else {
-            for (int x = 0; x < image->width; ++x) {
-                unsigned long pixel = XGetPixel(image, x, y);
-                pixels.push_back(static_cast<std::uint32_t>(channel(pixel, image->red_mask) << 16
-                                                            | channel(pixel, image->green_mask) << 8
-                                                            | channel(pixel, image->blue_mask)));
-            }
-        }
-    }
-    XDestroyImage(image);
-    return pixels;
-}
 
 struct Tracked {
     Damage damage = 0;
@@ -398,26 +234,12 @@ void savePpm(const std::string &path, const Pixels &pixels, const Rect &rect)
         std::fprintf(stderr, "firstpaint: cannot write %s\n", path.c_str());
 }
 
-std::optional<pid_t> windowPid(Display *display, Window window, Atom netWmPid)
-{
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
-    std::optional<pid_t> pid;
-    if (XGetWindowProperty(display, window, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count,
-                           &after, &data) == Success
-        && type == XA_CARDINAL && format == 32 && count == 1)
-        pid = static_cast<pid_t>(*reinterpret_cast<unsigned long *>(data));
-    if (data)
-        XFree(data);
-    return pid;
-}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    toolName = "firstpaint";
     const Options options = parseOptions(argc, argv);
 
     Display *display = XOpenDisplay(nullptr);

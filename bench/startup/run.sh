@@ -1,41 +1,57 @@
 #!/usr/bin/env bash
 # Start-up benchmark: time from exec to the window's first paint, and resident memory once idle,
-# of the Release calculator beside an empty Qt Widgets window (emptywindow.cpp), measured by
-# firstpaint.cpp under a private Xvfb.
+# of the Release calculator beside two yardsticks (a window with one line of text,
+# labelwindow.cpp, and an empty window, emptywindow.cpp), measured by firstpaint.cpp under a
+# private Xvfb; the calculator and the one-label window again as on a GNOME desktop; then the time
+# from the picture-mode command to the picture on screen, measured by picturemode.cpp.
 #
-#   bench/startup/run.sh [N]        N runs of each program, default 20
+#   bench/startup/run.sh [N]        N runs of each, default 20
 #
-# Targets, printed and never enforced: the calculator's median first paint at most 1.25 times the
-# empty window's from the same run; the calculator's median resident memory under 35 MiB.
+# Targets, printed and never enforced (all medians from the same run):
+#   - first paint: the calculator at most 1.2 times the one-label window. Every window that draws
+#     text pays for fontconfig's one-time set-up and a first text layout; the one-label window
+#     pays them too, so the comparison shows what the calculator adds. The empty window pays
+#     neither and is shown for scale only.
+#   - resident memory of the calculator at most 31 MiB.
+#   - as on a GNOME desktop (XDG_CURRENT_DESKTOP=GNOME): the calculator's first paint at most 1.05
+#     times its own without it, and its resident memory within 1 MiB of it. Qt loads its GTK
+#     platform theme there when Debian's qt6-gtk-platformtheme is installed (libqt6gui6
+#     recommends it); the calculator draws its own look and should not pay for it.
+#   - picture mode: from the «Вацапки» command (chosen with the mouse) to the first frame that
+#     shows the picture on the 1920x1080 screen, at most 40 ms.
 # Exit status is 0 when every figure could be measured, whatever the targets say.
 #
-# What the script controls so the two programs are measured alike:
-#   - its own Xvfb on a free display (-displayfd), screen 1920x1080x24, no window manager, no
-#     TCP, -noreset (else the server resets whenever its last client leaves, between runs,
-#     and may refuse the next one meanwhile); default black root; the server is ended on exit.
+# What the script controls so the programs are measured alike:
+#   - its own Xvfb on a free display (-displayfd), screen 1920x1080x24, no TCP, -noreset (else the
+#     server resets whenever its last client leaves, between runs, and may refuse the next one
+#     meanwhile); default black root; the server is ended on exit. First paints are taken with
+#     no window manager (firstpaint follows the root's children); picture mode needs one, since
+#     only a window manager maximizes a window, so it runs on a second Xvfb with openbox (its
+#     mouse bindings inside client windows removed: they grab the pointer on a press).
 #   - QT_QPA_PLATFORM=xcb; XDG_CURRENT_DESKTOP, DESKTOP_SESSION, QT_QPA_PLATFORMTHEME and the
-#     like unset, so no desktop's platform theme plugin (GTK or other) loads in one program and
-#     not in the other; QT_STYLE_OVERRIDE, scaling and font DPI variables unset; WAYLAND_DISPLAY
-#     unset.
+#     like unset, so no desktop's platform theme plugin loads unless a row asks for it; the GNOME
+#     rows set XDG_CURRENT_DESKTOP=GNOME and nothing else. QT_STYLE_OVERRIDE, scaling and font DPI
+#     variables unset; WAYLAND_DISPLAY unset.
 #   - no session bus: DBUS_SESSION_BUS_ADDRESS points to a socket that does not exist, so no
-#     program autolaunches a bus daemon (which would slow the first run only) and both fail to
+#     program autolaunches a bus daemon (which would slow the first run only) and all fail to
 #     connect in the same way.
 #   - fresh empty XDG_RUNTIME_DIR, XDG_CONFIG_HOME and XDG_DATA_HOME, so no saved settings are
 #     read and none of the user's are touched.
-#   - one warm-up run of each program, not counted, so both start with warm file caches.
-#   - runs interleaved A B A B ..., so drifts in machine load hit both alike; the comparison
-#     is between medians.
+#   - one warm-up run of each, not counted, so all start with warm file caches.
+#   - runs interleaved A B C D E A B C D E ..., so drifts in machine load hit all alike; the
+#     comparisons are between medians.
 # It does not control other load on the machine: run it on a quiet one, and compare runs made
 # on the same machine only.
 #
-# Overrides (environment): BUILD_DIR (default <repo>/build/bench), CALCULATOR, EMPTYWINDOW,
-# FIRSTPAINT (programs to use instead of the ones in BUILD_DIR), SKIP_BUILD=1 (do not build),
-# FIRSTPAINT_ARGS (extra options for firstpaint, e.g. --timeout 20000).
+# Overrides (environment): BUILD_DIR (default <repo>/build/bench), CALCULATOR, LABELWINDOW,
+# EMPTYWINDOW, FIRSTPAINT, PICTUREMODE (programs to use instead of the ones in BUILD_DIR),
+# PICTURE (the picture the calculator carries, default <repo>/res/picture.jpg), SKIP_BUILD=1 (do
+# not build), FIRSTPAINT_ARGS / PICTUREMODE_ARGS (extra options, e.g. --timeout 20000).
 set -euo pipefail
 
 runs=${1:-20}
 if ! [[ $runs =~ ^[1-9][0-9]*$ ]]; then
-    echo "usage: $0 [N]   (N runs of each program, default 20)" >&2
+    echo "usage: $0 [N]   (N runs of each, default 20)" >&2
     exit 2
 fi
 
@@ -47,81 +63,145 @@ if [ "${SKIP_BUILD:-0}" != 1 ]; then
     if [ ! -f "$build/CMakeCache.txt" ]; then
         cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCALC_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
     fi
-    cmake --build "$build" -j2 --target calculator emptywindow firstpaint >/dev/null || {
+    cmake --build "$build" -j2 --target calculator labelwindow emptywindow firstpaint picturemode >/dev/null || {
         echo "run.sh: the Release build in $build failed; see: cmake --build $build" >&2
         exit 1
     }
 fi
 
 calculator=${CALCULATOR:-$build/src/calculator}
+labelwindow=${LABELWINDOW:-$build/bench/startup/labelwindow}
 emptywindow=${EMPTYWINDOW:-$build/bench/startup/emptywindow}
 firstpaint=${FIRSTPAINT:-$build/bench/startup/firstpaint}
-for program in "$calculator" "$emptywindow" "$firstpaint"; do
+picturemode=${PICTUREMODE:-$build/bench/startup/picturemode}
+picture=${PICTURE:-$repo/res/picture.jpg}
+for program in "$calculator" "$labelwindow" "$emptywindow" "$firstpaint" "$picturemode"; do
     if [ ! -x "$program" ]; then
-        echo "run.sh: $program is missing (set CALCULATOR, EMPTYWINDOW or FIRSTPAINT to use another)" >&2
+        echo "run.sh: $program is missing (set CALCULATOR, LABELWINDOW, EMPTYWINDOW, FIRSTPAINT or PICTUREMODE to use another)" >&2
         exit 1
     fi
 done
-command -v Xvfb >/dev/null || { echo "run.sh: Xvfb is not installed (Debian package xvfb)" >&2; exit 1; }
+[ -r "$picture" ] || { echo "run.sh: the picture $picture cannot be read (set PICTURE)" >&2; exit 1; }
+for tool in Xvfb openbox; do
+    command -v "$tool" >/dev/null || { echo "run.sh: $tool is not installed (Debian packages xvfb, openbox)" >&2; exit 1; }
+done
 
 work=$(mktemp -d /tmp/startup-bench.XXXXXX)
-xvfb_pid=
+pids=()
 cleanup() {
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# Xvfb writes the display number it picked to the -displayfd descriptor once it is ready.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-    echo "run.sh: Xvfb did not start:" >&2
-    cat "$work/xvfb.log" >&2
-    exit 1
-fi
-display=:$(head -n1 "$work/display")
+# start_xvfb NAME: starts an Xvfb and prints its display name. Xvfb writes the display number it
+# picked to the -displayfd descriptor once it is ready.
+start_xvfb() {
+    local name=$1
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/$name.display" >"$work/$name.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do
+        [ -s "$work/$name.display" ] && break
+        kill -0 "${pids[-1]}" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ ! -s "$work/$name.display" ]; then
+        echo "run.sh: Xvfb did not start:" >&2
+        cat "$work/$name.log" >&2
+        exit 1
+    fi
+    echo ":$(head -n1 "$work/$name.display")"
+}
+
+display=$(start_xvfb plain)
+wm_display=$(start_xvfb wm)
+sed -E '/<context name="Client">/,/<\/context>/d' /etc/xdg/openbox/rc.xml >"$work/openbox.xml"
+DISPLAY=$wm_display openbox --config-file "$work/openbox.xml" >"$work/openbox.log" 2>&1 &
+pids+=($!)
 
 mkdir -m 700 "$work/runtime" "$work/config" "$work/data"
-run_env=(env -u XDG_CURRENT_DESKTOP -u XDG_SESSION_DESKTOP -u DESKTOP_SESSION -u GNOME_DESKTOP_SESSION_ID
+clean_env=(env -u XDG_CURRENT_DESKTOP -u XDG_SESSION_DESKTOP -u DESKTOP_SESSION -u GNOME_DESKTOP_SESSION_ID
     -u KDE_FULL_SESSION -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE -u QT_SCALE_FACTOR
     -u QT_SCREEN_SCALE_FACTORS -u QT_AUTO_SCREEN_SCALE_FACTOR -u QT_ENABLE_HIGHDPI_SCALING -u QT_FONT_DPI
     -u QT_DEBUG_PLUGINS -u WAYLAND_DISPLAY -u SESSION_MANAGER
-    DISPLAY="$display" QT_QPA_PLATFORM=xcb
+    QT_QPA_PLATFORM=xcb
     DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
     XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data")
 read -r -a extra <<<"${FIRSTPAINT_ARGS:-}"
+read -r -a picture_extra <<<"${PICTUREMODE_ARGS:-}"
 
-# measure NAME PROGRAM: one run; appends "ms mib", or "fail", as a line to $work/NAME.
+# measure NAME PROGRAM [VAR=VALUE...]: one first-paint run; appends "ms mib", or "fail", as a
+# line to $work/NAME.
 measure() {
     local name=$1 program=$2 line
-    if line=$("${run_env[@]}" "$firstpaint" "${extra[@]}" "$program" 2>>"$work/$name.err"); then
+    shift 2
+    if line=$("${clean_env[@]}" DISPLAY="$display" "$@" "$firstpaint" "${extra[@]}" "$program" 2>>"$work/$name.err"); then
         sed -E 's/.*first-paint-ms=([0-9.]+) rss-mib=([0-9.]+).*/\1 \2/' <<<"$line" >>"$work/$name"
     else
         echo fail >>"$work/$name"
     fi
 }
 
+# measure_picture: one picture-mode run; appends the milliseconds, or "fail", to $work/picture.
+measure_picture() {
+    local line
+    if line=$("${clean_env[@]}" DISPLAY="$wm_display" "$picturemode" "${picture_extra[@]}" --picture "$picture" \
+        "$calculator" 2>>"$work/picture.err"); then
+        sed -E 's/.*picture-ms=([0-9.]+).*/\1/' <<<"$line" >>"$work/picture"
+    else
+        echo fail >>"$work/picture"
+    fi
+}
+
+gnome=(XDG_CURRENT_DESKTOP=GNOME)
+names=(calculator label empty calculator_gnome label_gnome)
+labels=("calculator" "one-label window" "empty window" "calculator GNOME" "one-label GNOME")
+run_one() {
+    case $1 in
+        calculator) measure calculator "$calculator" ;;
+        label) measure label "$labelwindow" ;;
+        empty) measure empty "$emptywindow" ;;
+        calculator_gnome) measure calculator_gnome "$calculator" "${gnome[@]}" ;;
+        label_gnome) measure label_gnome "$labelwindow" "${gnome[@]}" ;;
+    esac
+}
+
 echo "Start-up benchmark: $runs runs of each, interleaved, on Xvfb $display 1920x1080x24, no window manager"
-echo "  calculator:   $calculator"
-echo "  empty window: $emptywindow"
-measure warmup "$calculator"
-measure warmup "$emptywindow"
-: >"$work/calculator"
-: >"$work/empty"
+echo "  calculator:       $calculator"
+echo "  one-label window: $labelwindow"
+echo "  empty window:     $emptywindow"
+gtk_theme="$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || true)/platformthemes/libqgtk3.so"
+if [ -e "$gtk_theme" ]; then
+    echo "  GNOME rows: XDG_CURRENT_DESKTOP=GNOME, with Qt's GTK platform theme installed ($gtk_theme)"
+else
+    echo "  GNOME rows: XDG_CURRENT_DESKTOP=GNOME; note: Qt's GTK platform theme is not installed" \
+        "(Debian package qt6-gtk-platformtheme), so no row can load it"
+fi
+for name in "${names[@]}"; do
+    : >"$work/$name"
+    run_one "$name"
+    mv "$work/$name" "$work/warmup.$name"
+    : >"$work/$name"
+done
 for ((i = 1; i <= runs; i++)); do
-    measure calculator "$calculator"
-    measure empty "$emptywindow"
-    [ -t 1 ] && printf '\r  run %d/%d' "$i" "$runs"
+    for name in "${names[@]}"; do
+        run_one "$name"
+    done
+    [ -t 1 ] && printf '\r  first paint: run %d/%d' "$i" "$runs"
+done
+[ -t 1 ] && echo
+
+echo "Picture mode: $runs runs on Xvfb $wm_display 1920x1080x24 with openbox"
+: >"$work/picture"
+measure_picture
+: >"$work/picture"
+for ((i = 1; i <= runs; i++)); do
+    measure_picture
+    [ -t 1 ] && printf '\r  picture mode: run %d/%d' "$i" "$runs"
 done
 [ -t 1 ] && echo
 
@@ -138,40 +218,66 @@ stats() {
                 (h ? med(n - h + 1, n) : v[n]), v[n] }'
 }
 
-read -r c_n c_med c_min c_q1 c_q3 c_max <<<"$(stats "$work/calculator" 1)"
-read -r e_n e_med e_min e_q1 e_q3 e_max <<<"$(stats "$work/empty" 1)"
-for name in calculator empty; do
+failed=0
+for name in "${names[@]}" picture; do
     if grep -q fail "$work/$name"; then
-        echo "  $name: $(grep -c fail "$work/$name") of $runs runs failed; firstpaint said:" >&2
+        echo "  $name: $(grep -c fail "$work/$name") of $runs runs failed; the tool said:" >&2
         grep -h FAIL "$work/$name.err" | sort | uniq -c | sed 's/^/    /' >&2
     fi
+    if [ "$(stats "$work/$name" 1 | cut -d' ' -f1)" -eq 0 ]; then
+        failed=1
+    fi
 done
-if [ "$c_n" -eq 0 ] || [ "$e_n" -eq 0 ]; then
+if [ "$failed" = 1 ]; then
     echo "run.sh: no successful run of one of the programs; no figures" >&2
     exit 1
 fi
-read -r _ c_rss _ _ _ c_rss_max <<<"$(stats "$work/calculator" 2)"
-read -r _ e_rss _ _ _ e_rss_max <<<"$(stats "$work/empty" 2)"
+
+declare -A ms rss
+echo
+printf '%-17s %5s | %s | %s\n' "" "runs" "first paint, ms from exec: median (min q1 q3 max)" \
+    "RSS MiB once idle: median (max)"
+row='%-17s %5d | %8.1f (%6.1f %6.1f %6.1f %6.1f)             | %6.1f (%.1f)\n'
+for i in "${!names[@]}"; do
+    name=${names[$i]}
+    read -r n med min q1 q3 max <<<"$(stats "$work/$name" 1)"
+    read -r _ rss_med _ _ _ rss_max <<<"$(stats "$work/$name" 2)"
+    ms[$name]=$med
+    rss[$name]=$rss_med
+    # shellcheck disable=SC2059 # the format is ours
+    printf "$row" "${labels[$i]}" "$n" "$med" "$min" "$q1" "$q3" "$max" "$rss_med" "$rss_max"
+done
+read -r p_n p_med p_min p_q1 p_q3 p_max <<<"$(stats "$work/picture" 1)"
+echo
+printf 'picture mode, ms from the command to the picture: %d runs, median %.1f (min %.1f q1 %.1f q3 %.1f max %.1f)\n' \
+    "$p_n" "$p_med" "$p_min" "$p_q1" "$p_q3" "$p_max"
+
+# pairs A B: the run-by-run ratios of A's runs to B's runs of the same round, a second view that
+# is less sensitive to load drifting during the whole run.
+pairs() {
+    paste -d' ' "$work/$1" "$work/$2" | awk 'NF == 4 { print $1 / $3 }' >"$work/ratios"
+    if [ -s "$work/ratios" ]; then
+        read -r r_n r_med r_min r_q1 r_q3 r_max <<<"$(stats "$work/ratios" 1)"
+        printf '    (run by run, %d pairs: median %.2f, quartiles %.2f %.2f, min %.2f, max %.2f)\n' \
+            "$r_n" "$r_med" "$r_q1" "$r_q3" "$r_min" "$r_max"
+    fi
+}
 
 echo
-printf '%-14s %5s | %s | %s\n' "" "runs" "first paint, ms from exec: median (min q1 q3 max)" \
-    "RSS MiB once idle: median (max)"
-row='%-14s %5d | %8.1f (%6.1f %6.1f %6.1f %6.1f)             | %6.1f (%.1f)\n'
-# shellcheck disable=SC2059 # the format is ours
-printf "$row" calculator "$c_n" "$c_med" "$c_min" "$c_q1" "$c_q3" "$c_max" "$c_rss" "$c_rss_max"
-# shellcheck disable=SC2059
-printf "$row" "empty window" "$e_n" "$e_med" "$e_min" "$e_q1" "$e_q3" "$e_max" "$e_rss" "$e_rss_max"
-echo
-awk -v c="$c_med" -v e="$e_med" 'BEGIN {
-    r = c / e
-    printf "first paint, calculator/empty (medians): %.2f   target <= 1.25   %s\n", r, r <= 1.25 ? "PASS" : "MISS" }'
-# Each calculator run beside the empty-window run that followed it: a second view, less
-# sensitive to load that drifts during the whole run.
-paste -d' ' "$work/calculator" "$work/empty" | awk 'NF == 4 { print $1 / $3 }' >"$work/ratios"
-if [ -s "$work/ratios" ]; then
-    read -r p_n p_med p_min p_q1 p_q3 p_max <<<"$(stats "$work/ratios" 1)"
-    printf '  (run by run, %d pairs: median calculator/empty %.2f, quartiles %.2f %.2f, min %.2f, max %.2f)\n' \
-        "$p_n" "$p_med" "$p_q1" "$p_q3" "$p_min" "$p_max"
-fi
-awk -v m="$c_rss" 'BEGIN {
-    printf "resident memory, calculator (median):    %.1f MiB   target < 35 MiB   %s\n", m, m < 35 ? "PASS" : "MISS" }'
+awk -v c="${ms[calculator]}" -v l="${ms[label]}" 'BEGIN {
+    printf "first paint, calculator / one-label window:   %.2f   target <= 1.20   %s\n", c / l, c / l <= 1.2 ? "PASS" : "MISS" }'
+pairs calculator label
+awk -v c="${ms[calculator]}" -v l="${ms[label]}" -v e="${ms[empty]}" 'BEGIN {
+    printf "    (for scale: calculator / empty window %.2f, one-label / empty window %.2f)\n", c / e, l / e }'
+awk -v m="${rss[calculator]}" 'BEGIN {
+    printf "resident memory, calculator:                  %.1f MiB   target <= 31 MiB   %s\n", m, m <= 31 ? "PASS" : "MISS" }'
+awk -v g="${ms[calculator_gnome]}" -v c="${ms[calculator]}" 'BEGIN {
+    printf "calculator as on GNOME / without:             %.2f   target <= 1.05   %s\n", g / c, g / c <= 1.05 ? "PASS" : "MISS" }'
+pairs calculator_gnome calculator
+awk -v gm="${rss[calculator_gnome]}" -v cm="${rss[calculator]}" \
+    -v lg="${ms[label_gnome]}" -v l="${ms[label]}" -v lgm="${rss[label_gnome]}" -v lm="${rss[label]}" 'BEGIN {
+    d = gm - cm
+    printf "  resident memory as on GNOME minus without:  %+.1f MiB   target within 1 MiB   %s\n", d, (d <= 1 && d >= -1) ? "PASS" : "MISS"
+    printf "    (the one-label window as on GNOME / without: %.2f, %+.1f MiB)\n", lg / l, lgm - lm }'
+awk -v p="$p_med" 'BEGIN {
+    printf "picture mode, command to picture:             %.1f ms   target <= 40 ms   %s\n", p, p <= 40 ? "PASS" : "MISS" }'

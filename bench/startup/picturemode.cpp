@@ -1,0 +1,458 @@
+// picturemode: starts the calculator under a window manager, chooses «Вацапки» in its window menu
+// with the mouse as a user would, and measures how long the window takes to show the picture.
+//
+//   picturemode [options] --picture FILE [--] PROGRAM [ARGS...]
+//
+// Prints one line:  picture-ms=<ms> window=<id> size=<w>x<h>
+// or, on failure, a line starting with "picturemode: FAIL" on stderr and exit status 2.
+// --verbose logs every step on stderr.
+//
+// How it works.  Picture mode maximizes the window, and only a window manager does that, so the
+// tool needs an EWMH window manager (it reads _NET_CLIENT_LIST) and the XTEST extension.
+//   1. It starts the program and waits for its top-level window: the client in _NET_CLIENT_LIST
+//      whose _NET_WM_PID is the started process, mapped.
+//   2. It waits until the program is idle: its CPU time (utime + stime) has not grown for --idle
+//      ms, and at least --settle ms have passed since the map.
+//   3. The picture lies below the menu bar, at the left edge; the menu bar's height is the
+//      window's height less the client area's (--client-height, 300 for the calculator).
+//   4. It clicks the menu bar at --menu-at X,Y (window coordinates; the menu «окно»), waits for
+//      the menu to open (a mapped override-redirect window) and to settle, and presses on the
+//      --item-th of its --items entries (taking equal shares of the menu's height).  The clock
+//      starts right before the button's release, which is what chooses the command.
+//   5. It follows the window's DAMAGE reports and its ConfigureNotify events.  On each it checks
+//      whether the window covers the whole screen from its top-left corner and shows the picture
+//      there: probe squares of --probe pixels at the four corners and the centre of the part of
+//      the picture the screen can show must equal the picture as Qt's decoder reads the file.
+//      The time is that of the report after which the check first passed, read from the X
+//      connection; the pixels are read after it and do not count.
+// Then it ends the program (SIGTERM, then SIGKILL after a second) with its process group.
+
+// Qt and the standard library first: the X headers define macros (None, Bool, min, max) that
+// clash with them.
+#include <QImage>
+#include <QImageReader>
+#include <QString>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "xbench.h"
+
+#include <X11/Xlibint.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/extensions/xtestproto.h>
+#undef min
+#undef max
+
+using namespace xbench;
+
+namespace {
+
+struct Options {
+    double timeoutMs = 10000;
+    double settleMs = 300;
+    double idleMs = 200;
+    int clientHeight = 300;
+    int menuX = 20;
+    int menuY = 8;
+    int item = 2;
+    int items = 2;
+    int probe = 16;
+    bool verbose = false;
+    std::string picture;
+    std::vector<char *> command;
+};
+
+[[noreturn]] void usage(const char *why)
+{
+    if (why)
+        std::fprintf(stderr, "picturemode: %s\n", why);
+    std::fprintf(stderr,
+                 "usage: picturemode --picture FILE [--timeout MS] [--settle MS] [--idle MS] [--client-height PX]\n"
+                 "                   [--menu-at X,Y] [--item N] [--items N] [--probe PX] [--verbose]\n"
+                 "                   [--] PROGRAM [ARGS...]\n");
+    std::exit(2);
+}
+
+int parseInt(std::string_view text, const char *option)
+{
+    int value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 0)
+        usage((std::string("bad value for ") + option).c_str());
+    return value;
+}
+
+Options parseOptions(int argc, char **argv)
+{
+    Options options;
+    int i = 1;
+    for (; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--") {
+            ++i;
+            break;
+        }
+        if (arg.empty() || arg[0] != '-')
+            break;
+        if (arg == "--verbose") {
+            options.verbose = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            usage("option without a value");
+        std::string_view value = argv[++i];
+        if (arg == "--picture")
+            options.picture = value;
+        else if (arg == "--timeout")
+            options.timeoutMs = parseInt(value, "--timeout");
+        else if (arg == "--settle")
+            options.settleMs = parseInt(value, "--settle");
+        else if (arg == "--idle")
+            options.idleMs = parseInt(value, "--idle");
+        else if (arg == "--client-height")
+            options.clientHeight = parseInt(value, "--client-height");
+        else if (arg == "--item")
+            options.item = parseInt(value, "--item");
+        else if (arg == "--items")
+            options.items = parseInt(value, "--items");
+        else if (arg == "--probe")
+            options.probe = parseInt(value, "--probe");
+        else if (arg == "--menu-at") {
+            const auto comma = value.find(',');
+            if (comma == std::string_view::npos)
+                usage("--menu-at takes X,Y");
+            options.menuX = parseInt(value.substr(0, comma), "--menu-at");
+            options.menuY = parseInt(value.substr(comma + 1), "--menu-at");
+        } else
+            usage((std::string("unknown option ") + std::string(arg)).c_str());
+    }
+    for (; i < argc; ++i)
+        options.command.push_back(argv[i]);
+    if (options.command.empty())
+        usage("no program given");
+    if (options.picture.empty())
+        usage("no --picture given");
+    if (options.item < 1 || options.item > options.items || options.probe < 1)
+        usage("bad --item, --items or --probe");
+    options.command.push_back(nullptr);
+    return options;
+}
+
+// XTEST's FakeInput request, sent through Xlib's own request buffer.
+class TFakeInput {
+public:
+    explicit TFakeInput(Display *display) : FDisplay(display)
+    {
+        int event = 0, error = 0;
+        FAvailable = XQueryExtension(display, "XTEST", &FOpcode, &event, &error);
+    }
+
+    bool Available() const { return FAvailable; }
+
+    void Move(int x, int y) { Send(MotionNotify, False, x, y); }
+    void Button(bool press) { Send(press ? ButtonPress : ButtonRelease, Button1, 0, 0); }
+
+private:
+    void Send(int type, int detail, int x, int y)
+    {
+        Display *dpy = FDisplay; // the Xlib macros name it so
+        LockDisplay(dpy);
+        xXTestFakeInputReq *req;
+        GetReq(XTestFakeInput, req);
+        req->reqType = static_cast<CARD8>(FOpcode);
+        req->xtReqType = X_XTestFakeInput;
+        req->type = static_cast<BYTE>(type);
+        req->detail = static_cast<BYTE>(detail);
+        req->time = CurrentTime;
+        req->root = type == MotionNotify ? static_cast<CARD32>(DefaultRootWindow(dpy)) : None;
+        req->rootX = static_cast<INT16>(x);
+        req->rootY = static_cast<INT16>(y);
+        req->deviceid = 0;
+        UnlockDisplay(dpy);
+        SyncHandle();
+        XSync(dpy, False);
+    }
+
+    Display *FDisplay;
+    int FOpcode = 0;
+    bool FAvailable = false;
+};
+
+std::vector<unsigned long> cardinals(Display *display, Window window, Atom property)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(display, window, property, 0, 4096, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data) == Success
+        && format == 32)
+        values.assign(reinterpret_cast<unsigned long *>(data), reinterpret_cast<unsigned long *>(data) + count);
+    if (data)
+        XFree(data);
+    return values;
+}
+
+// The window's place in root coordinates, and its size.
+std::optional<Rect> placeOf(Display *display, Window window)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return std::nullopt;
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+        return std::nullopt;
+    return Rect{x, y, attributes.width, attributes.height};
+}
+
+bool viewable(Display *display, Window window)
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+// A mapped override-redirect child of the root big enough to be a menu.
+std::optional<Window> openMenu(Display *display)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::optional<Window> found;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return found;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.override_redirect
+            && attributes.map_state == IsViewable && attributes.width > 10 && attributes.height > 10)
+            found = children[i];
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// Waits until the program's CPU time has not grown for idleMs and at least settleMs have passed.
+bool waitIdle(pid_t pid, double settleMs, double idleMs, double deadline)
+{
+    const double settleUntil = nowMs() + settleMs;
+    std::optional<long> ticks = cpuTicks(pid);
+    double since = nowMs();
+    while (nowMs() < deadline) {
+        usleep(10000);
+        if (exited(pid, nullptr))
+            return false;
+        const std::optional<long> current = cpuTicks(pid);
+        if (current != ticks) {
+            ticks = current;
+            since = nowMs();
+        } else if (nowMs() >= settleUntil && nowMs() - since >= idleMs) {
+            return true;
+        }
+    }
+    return false;
+}
+
+struct Probe {
+    Rect rect;       // in window coordinates
+    Pixels expected; // the picture's pixels there
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    toolName = "picturemode";
+    const Options options = parseOptions(argc, argv);
+
+    QImage picture = QImageReader(QString::fromLocal8Bit(options.picture.c_str())).read();
+    if (picture.isNull()) {
+        std::fprintf(stderr, "picturemode: FAIL cannot read the picture %s\n", options.picture.c_str());
+        return 2;
+    }
+    picture = picture.convertToFormat(QImage::Format_RGB32);
+
+    Display *display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "picturemode: FAIL cannot open display %s\n", XDisplayName(nullptr));
+        return 2;
+    }
+    fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
+    XSetErrorHandler(ignoreXError);
+    int damageEvent = 0, damageError = 0;
+    if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
+        std::fprintf(stderr, "picturemode: FAIL the X server has no DAMAGE extension\n");
+        return 2;
+    }
+    int major = 1, minor = 1;
+    XDamageQueryVersion(display, &major, &minor);
+    TFakeInput input(display);
+    if (!input.Available()) {
+        std::fprintf(stderr, "picturemode: FAIL the X server has no XTEST extension\n");
+        return 2;
+    }
+    const Window root = DefaultRootWindow(display);
+    const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
+    const Atom netWmPid = XInternAtom(display, "_NET_WM_PID", False);
+    const int screenNumber = DefaultScreen(display);
+    const Rect screen{0, 0, DisplayWidth(display, screenNumber), DisplayHeight(display, screenNumber)};
+    if (!XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True)
+        || cardinals(display, root, XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False)).empty()) {
+        std::fprintf(stderr, "picturemode: FAIL no EWMH window manager runs on this display\n");
+        return 2;
+    }
+
+    std::optional<Child> child = spawn(options.command.data());
+    if (!child)
+        return 2;
+    const pid_t pid = child->pid;
+    const double deadline = child->execMs + options.timeoutMs;
+    auto say = [&](const char *what) {
+        if (options.verbose)
+            std::fprintf(stderr, "picturemode: %8.2f ms %s\n", nowMs() - child->execMs, what);
+    };
+    auto fail = [&](const char *why) {
+        std::fprintf(stderr, "picturemode: FAIL %s\n", why);
+        endChild(pid, exited(pid, nullptr));
+        XCloseDisplay(display);
+        return 2;
+    };
+
+    // 1. The program's window.
+    Window window = 0;
+    while (!window && nowMs() < deadline) {
+        for (unsigned long client : cardinals(display, root, clientList)) {
+            const std::optional<pid_t> owner = windowPid(display, client, netWmPid);
+            if (owner && *owner == pid && viewable(display, client))
+                window = client;
+        }
+        if (!window)
+            usleep(5000);
+        if (exited(pid, nullptr))
+            return fail("the program exited before its window was mapped");
+    }
+    if (!window)
+        return fail("no mapped window of the program");
+    say("window mapped");
+
+    // 2. Idle.
+    if (!waitIdle(pid, options.settleMs, options.idleMs, deadline))
+        return fail("the program did not settle after its window was mapped");
+    std::optional<Rect> place = placeOf(display, window);
+    if (!place)
+        return fail("cannot read the window's place");
+    const int menuBar = place->height - options.clientHeight;
+    if (menuBar < 0 || menuBar > place->height / 2)
+        return fail("the window is not --client-height high below its menu bar");
+    say("idle");
+
+    // What the screen can show of the picture, placed below the menu bar: probe squares at its
+    // corners and centre, in window coordinates.
+    const int shownWidth = std::min(screen.width, picture.width());
+    const int shownHeight = std::min(screen.height - menuBar, picture.height());
+    const int side = std::min({options.probe, shownWidth, shownHeight});
+    std::vector<Probe> probes;
+    for (const auto& [px, py] : {std::pair{0, 0}, std::pair{shownWidth - side, 0}, std::pair{0, shownHeight - side},
+                                std::pair{shownWidth - side, shownHeight - side},
+                                std::pair{(shownWidth - side) / 2, (shownHeight - side) / 2}}) {
+        Probe probe{{px, menuBar + py, side, side}, {}};
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                probe.expected.push_back(picture.pixel(px + x, py + y) & 0xffffff);
+        probes.push_back(std::move(probe));
+    }
+
+    XSelectInput(display, window, StructureNotifyMask);
+    const Damage damage = XDamageCreate(display, window, XDamageReportNonEmpty);
+    XSync(display, False);
+
+    // 4. The menu, then the command.
+    input.Move(place->x + options.menuX, place->y + options.menuY);
+    input.Button(true);
+    input.Button(false);
+    std::optional<Window> menu;
+    while (!menu && nowMs() < deadline) {
+        menu = openMenu(display);
+        if (!menu)
+            usleep(2000);
+    }
+    if (!menu)
+        return fail("the window menu did not open");
+    if (!waitIdle(pid, 100, 50, deadline))
+        return fail("the program did not settle after opening the menu");
+    const std::optional<Rect> menuPlace = placeOf(display, *menu);
+    if (!menuPlace)
+        return fail("cannot read the menu's place");
+    say("menu open");
+    input.Move(menuPlace->x + std::min(20, menuPlace->width / 2),
+               menuPlace->y + menuPlace->height * (2 * options.item - 1) / (2 * options.items));
+    input.Button(true);
+    // Throw away what came before the command.
+    while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == damageEvent + XDamageNotify)
+            XDamageSubtract(display, damage, None, None);
+    }
+    const double commandAt = nowMs();
+    input.Button(false);
+    say("command chosen");
+
+    // 5. The first frame that shows the picture.
+    auto shows = [&]() {
+        const std::optional<Rect> now = placeOf(display, window);
+        if (!now || *now != screen)
+            return false;
+        for (const Probe &probe : probes) {
+            const std::optional<Pixels> pixels = grab(display, window, probe.rect);
+            if (!pixels || *pixels != probe.expected)
+                return false;
+        }
+        return true;
+    };
+    std::optional<double> shownAt;
+    while (!shownAt) {
+        if (exited(pid, nullptr))
+            return fail("the program exited in picture mode");
+        const double left = deadline - nowMs();
+        if (left <= 0)
+            return fail("the picture did not show within the timeout");
+        if (!XPending(display)) {
+            pollfd fd{ConnectionNumber(display), POLLIN, 0};
+            poll(&fd, 1, static_cast<int>(std::min(left, 50.0)) + 1);
+            if (!XPending(display))
+                continue;
+        }
+        XEvent event;
+        XNextEvent(display, &event);
+        const double when = nowMs();
+        if (event.type == damageEvent + XDamageNotify) {
+            XDamageSubtract(display, damage, None, None);
+            say("damage");
+        } else if (event.type == ConfigureNotify) {
+            say("configure");
+        } else {
+            continue;
+        }
+        // Only the latest report counts: older ones were drawn over already.
+        if (XPending(display))
+            continue;
+        if (shows())
+            shownAt = when;
+    }
+
+    XDamageDestroy(display, damage);
+    XSync(display, True);
+    endChild(pid, false);
+    XCloseDisplay(display);
+    std::printf("picture-ms=%.2f window=0x%lx size=%dx%d\n", *shownAt - commandAt, window, screen.width,
+                screen.height);
+    return 0;
+}

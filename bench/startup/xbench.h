@@ -1,0 +1,219 @@
+// Helpers shared by the start-up benchmark's X11 tools (firstpaint, picturemode): starting and
+// ending the measured program, reading its CPU time and memory, and reading pixels back.
+#pragma once
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace xbench {
+
+// Prefix of the messages the helpers print; each tool sets its own name.
+inline const char *toolName = "xbench";
+
+inline double toMs(const timespec &t)
+{
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+inline double nowMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return toMs(t);
+}
+
+// Windows can vanish between an event and our request about them; such errors are expected.
+inline int ignoreXError(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+struct Child {
+    pid_t pid = -1;
+    double execMs = 0;
+};
+
+// Forks and execs the program. The child takes the start time right before exec and sends it
+// through a close-on-exec pipe; end-of-file on the pipe then means exec succeeded.
+inline std::optional<Child> spawn(char *const *command)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        std::fprintf(stderr, "%s: pipe: %s\n", toolName, std::strerror(errno));
+        return std::nullopt;
+    }
+    pid_t pid = fork();
+    if (pid < 0) {
+        std::fprintf(stderr, "%s: fork: %s\n", toolName, std::strerror(errno));
+        return std::nullopt;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        setpgid(0, 0); // so the program and anything it starts can be ended together
+        timespec start{};
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        if (write(fds[1], &start, sizeof start) != static_cast<ssize_t>(sizeof start))
+            _exit(127);
+        execvp(command[0], command);
+        int error = errno;
+        [[maybe_unused]] ssize_t ignored = write(fds[1], &error, sizeof error);
+        _exit(127);
+    }
+    close(fds[1]);
+    timespec start{};
+    int error = 0;
+    ssize_t got = read(fds[0], &start, sizeof start);
+    ssize_t failed = got == static_cast<ssize_t>(sizeof start) ? read(fds[0], &error, sizeof error) : 0;
+    close(fds[0]);
+    if (got != static_cast<ssize_t>(sizeof start) || failed > 0) {
+        std::fprintf(stderr, "%s: FAIL cannot start %s: %s\n", toolName, command[0],
+                     failed > 0 ? std::strerror(error) : "child died before exec");
+        waitpid(pid, nullptr, 0);
+        return std::nullopt;
+    }
+    return Child{pid, toMs(start)};
+}
+
+inline std::optional<long> cpuTicks(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The command name in parentheses may hold spaces; the fields after it are plain.
+    auto close = text.rfind(')');
+    if (close == std::string::npos || close + 2 > text.size())
+        return std::nullopt;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+        if (index == 14)
+            utime = std::atol(field.c_str());
+        if (index == 15)
+            stime = std::atol(field.c_str());
+    }
+    return utime + stime;
+}
+
+inline std::optional<long> residentKiB(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    }
+    return std::nullopt;
+}
+
+inline bool exited(pid_t pid, int *status)
+{
+    return waitpid(pid, status, WNOHANG) == pid;
+}
+
+inline void endChild(pid_t pid, bool alreadyReaped)
+{
+    if (alreadyReaped)
+        return;
+    kill(-pid, SIGTERM);
+    kill(pid, SIGTERM);
+    for (double until = nowMs() + 1000; nowMs() < until;) {
+        if (exited(pid, nullptr))
+            return;
+        usleep(5000);
+    }
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+// Pixels as 0xRRGGBB, row by row, whatever the visual's layout.
+using Pixels = std::vector<std::uint32_t>;
+
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Rect &) const = default;
+};
+
+inline unsigned long channel(unsigned long pixel, unsigned long mask)
+{
+    if (mask == 0)
+        return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1))
+        ++shift;
+    return ((pixel & mask) >> shift) * 255 / (mask >> shift);
+}
+
+inline std::optional<Pixels> grab(Display *display, Drawable drawable, const Rect &rect)
+{
+    if (rect.width <= 0 || rect.height <= 0)
+        return std::nullopt;
+    XImage *image = XGetImage(display, drawable, rect.x, rect.y, static_cast<unsigned>(rect.width),
+                              static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
+    if (!image)
+        return std::nullopt;
+    Pixels pixels;
+    pixels.reserve(static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height));
+    const bool plain = image->bits_per_pixel == 32 && image->red_mask == 0xff0000 && image->green_mask == 0xff00
+        && image->blue_mask == 0xff && image->byte_order == LSBFirst;
+    for (int y = 0; y < image->height; ++y) {
+        if (plain) {
+            // The usual 24-bit visual; reading the rows directly keeps the grab cheap.
+            const char *row = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
+            for (int x = 0; x < image->width; ++x) {
+                std::uint32_t value;
+                std::memcpy(&value, row + 4 * x, 4);
+                pixels.push_back(value & 0xffffff);
+            }
+        } else {
+            for (int x = 0; x < image->width; ++x) {
+                unsigned long pixel = XGetPixel(image, x, y);
+                pixels.push_back(static_cast<std::uint32_t>(channel(pixel, image->red_mask) << 16
+                                                            | channel(pixel, image->green_mask) << 8
+                                                            | channel(pixel, image->blue_mask)));
+            }
+        }
+    }
+    XDestroyImage(image);
+    return pixels;
+}
+
+inline std::optional<pid_t> windowPid(Display *display, Window window, Atom netWmPid)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    std::optional<pid_t> pid;
+    if (XGetWindowProperty(display, window, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success
+        && type == XA_CARDINAL && format == 32 && count == 1)
+        pid = static_cast<pid_t>(*reinterpret_cast<unsigned long *>(data));
+    if (data)
+        XFree(data);
+    return pid;
+}
+
+} // namespace xbench
