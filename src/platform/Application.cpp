@@ -5,7 +5,27 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include <string_view>
+
 TApplication Application;
+
+namespace {
+
+// Whether the user names a platform theme, in the environment or with Qt's
+// own -platformtheme option.
+[[maybe_unused]] bool PlatformThemeNamed(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME"))
+        return true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-platformtheme" || arg == "--platformtheme")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 TApplication::TApplication() = default;
 
@@ -13,8 +33,19 @@ TApplication::~TApplication() = default;
 
 void TApplication::Initialize(int& argc, char** argv)
 {
-    if (QApplication::instance() == nullptr)
+    if (QApplication::instance() == nullptr) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
+        // The window draws its own look (Fusion, the style's palette and
+        // style sheet), so a desktop's platform theme only costs: on a GNOME
+        // or other GTK desktop Qt would load its GTK 3 theme and all of GTK
+        // into the program (about 60 ms and 13 MB). Without desktop settings
+        // Qt derives no theme from the desktop. A theme the user names is
+        // still loaded, with the desktop settings it comes for.
+        if (!PlatformThemeNamed(argc, argv))
+            QGuiApplication::setDesktopSettingsAware(false);
+#endif
         FApp = std::make_unique<QApplication>(argc, argv);
+    }
 
     // The interface is Russian whatever the system's language, so Qt's own
     // texts (the display's context menu, the message box's button) are too.
