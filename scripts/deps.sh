@@ -26,7 +26,7 @@ test_packages=(
     g++ cmake make qt6-base-dev qt6-translations-l10n
     libgtest-dev libbenchmark-dev locales
     clang libclang-rt-14-dev
-    xvfb openbox
+    xvfb openbox qt6-gtk-platformtheme
     python3 python3-xlib python3-pil python3-pyatspi at-spi2-core dbus
     libx11-dev libxdamage-dev
     binutils-mingw-w64-x86-64 desktop-file-utils appstream dpkg-dev file
