@@ -105,7 +105,7 @@ build_qt() {
     fi
     cmake --install "$work/build" >/dev/null
     # What the JPEG plugin encodes with: the picture's bytes depend on it.
-    sed -n 's/^#define LIBJPEG_TURBO_VERSION *//p' "$src/src/3rdparty/libjpeg/src/jconfig.h" >"$qt_prefix/libjpeg-turbo-version"
+    sed -n 's/^#define LIBJPEG_TURBO_VERSION[[:space:]]\+\([0-9.]\+\)[[:space:]]*$/\1/p' "$src/src/3rdparty/libjpeg/src/jconfig.h" >"$qt_prefix/libjpeg-turbo-version"
     rm -rf "$work"
     touch "$qt_prefix/.complete"
     log "Qt built in $(( (SECONDS - started) / 60 )) min"
