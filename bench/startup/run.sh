@@ -98,8 +98,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# start_xvfb NAME: starts an Xvfb and prints its display name. Xvfb writes the display number it
-# picked to the -displayfd descriptor once it is ready.
+# start_xvfb NAME: starts an Xvfb and sets started_display to its display name. Xvfb writes the
+# display number it picked to the -displayfd descriptor once it is ready. (Not run in a command
+# substitution: that subshell would keep the server's pid from the cleanup.)
 start_xvfb() {
     local name=$1
     Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/$name.display" >"$work/$name.log" 2>&1 &
@@ -114,11 +115,13 @@ start_xvfb() {
         cat "$work/$name.log" >&2
         exit 1
     fi
-    echo ":$(head -n1 "$work/$name.display")"
+    started_display=":$(head -n1 "$work/$name.display")"
 }
 
-display=$(start_xvfb plain)
-wm_display=$(start_xvfb wm)
+start_xvfb plain
+display=$started_display
+start_xvfb wm
+wm_display=$started_display
 sed -E '/<context name="Client">/,/<\/context>/d' /etc/xdg/openbox/rc.xml >"$work/openbox.xml"
 DISPLAY=$wm_display openbox --config-file "$work/openbox.xml" >"$work/openbox.log" 2>&1 &
 pids+=($!)
