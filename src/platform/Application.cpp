@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
 #include <QTranslator>
 #include <QWidget>
 
@@ -57,11 +60,17 @@ void TApplication::Initialize(int& argc, char** argv)
         FQtTranslator = std::move(translator);
     }
 
-    // The icon travels in the executable; each size is decoded only when a
-    // window system asks for it. QIcon skips sizes the executable lacks.
+    // The icon travels in the executable. Each size is read as what it is,
+    // PNG: left to guess, Qt would first load every image-format plugin to
+    // ask whether it reads the file. Sizes the executable lacks are skipped.
     QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/calculator_%1.png").arg(size), QSize(size, size));
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QImageReader reader(QStringLiteral(":/icons/calculator_%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    }
     QApplication::setWindowIcon(icon);
 }
 
