@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "CaptionColors.h"
+#include "FlatStyle.h"
 
 #include <QApplication>
 #include <QColor>
@@ -11,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPalette>
-#include <QStyleFactory>
 
 #include <map>
 #include <optional>
@@ -110,40 +110,50 @@ QPalette PaletteOf(const TColors& c)
     return palette;
 }
 
+TFlatStyle::TColours FlatColoursOf(const TColors& c)
+{
+    const auto fill = [&c](const char* background, const char* text) {
+        return TFlatStyle::TFill{c.at(background), c.at(text)};
+    };
+    TFlatStyle::TColours colours;
+    colours.Border = c.at("border");
+    colours.Button = fill("buttonNormal", "text");
+    colours.ButtonFocused = fill("buttonFocused", "textHot");
+    colours.ButtonHot = fill("buttonHot", "textHot");
+    colours.ButtonPressed = fill("buttonPressed", "textHot");
+    colours.ButtonDisabled = fill("buttonDisabled", "buttonTextDisabled");
+    colours.Edit = fill("edit", "text");
+    colours.Selection = fill("highlight", "textHot");
+    colours.MenuBar = fill("window", "text");
+    colours.MenuBarItem = fill("highlight", "textHot");
+    return colours;
+}
+
 QString Css(const QColor& color)
 {
     return QStringLiteral("rgb(%1, %2, %3)").arg(color.red()).arg(color.green()).arg(color.blue());
 }
 
-// Flat fills in the style's exact colours. Later rules win: pressed over hot
-// over focused over normal.
-QString StyleSheetOf(const TColors& c)
+// Menus in the style's flat colours, by a style sheet: they are not on the
+// window's first frame. Being set for the whole application, the sheet also
+// keeps every widget in the application's font rather than its parent's, as
+// Qt does whenever a style sheet is set; the keypad has always looked so.
+QString MenuStyleSheetOf(const TColors& c)
 {
     const auto fill = [&c](const char* background, const char* text) {
         return QStringLiteral("background-color: %1; color: %2;").arg(Css(c.at(background)), Css(c.at(text)));
     };
-    return QStringLiteral("QPushButton { %1 border: 1px solid %2; }\n"
-                          "QPushButton:focus { %3 }\n"
-                          "QPushButton:hover { %4 }\n"
-                          "QPushButton:pressed { %5 }\n"
-                          "QPushButton:disabled { %6 }\n"
-                          "QLineEdit { %7 border: 1px solid %2; selection-background-color: %8; selection-color: %9; }\n"
-                          "QMenuBar { %10 }\n"
-                          "QMenuBar::item:selected { %11 }\n"
-                          "QMenu { %10 border: 1px solid %2; }\n"
-                          "QMenu::item:selected { %11 }\n"
-                          "QMenu::item:disabled { color: %12; }\n")
-        .arg(fill("buttonNormal", "text"), Css(c.at("border")), fill("buttonFocused", "textHot"),
-            fill("buttonHot", "textHot"), fill("buttonPressed", "textHot"), fill("buttonDisabled", "buttonTextDisabled"),
-            fill("edit", "text"), Css(c.at("highlight")), Css(c.at("textHot")))
-        .arg(fill("window", "text"), fill("highlight", "textHot"), Css(c.at("textDisabled")));
+    return QStringLiteral("QMenu { %1 border: 1px solid %2; }\n"
+                          "QMenu::item:selected { %3 }\n"
+                          "QMenu::item:disabled { color: %4; }\n")
+        .arg(fill("window", "text"), Css(c.at("border")), fill("highlight", "textHot"), Css(c.at("textDisabled")));
 }
 
 void Apply(const TColors& colors)
 {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new TFlatStyle(FlatColoursOf(colors)));
     QApplication::setPalette(PaletteOf(colors));
-    qApp->setStyleSheet(StyleSheetOf(colors));
+    qApp->setStyleSheet(MenuStyleSheetOf(colors));
     SetCaptionColors(colors.at("activeCaption"), colors.at("textHot"), colors.at("activeBorder"));
 }
 
