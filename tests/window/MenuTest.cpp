@@ -4,6 +4,8 @@
 #include "platform/Image.h"
 #include "platform/MenuItem.h"
 
+#include <QScreen>
+
 using namespace Qt::Literals::StringLiterals;
 
 class MenuTest : public QObject {
@@ -146,6 +148,9 @@ void MenuTest::pictureDecodedOnlyWhenShown()
     // Natural size from the top-left corner: the control shows the picture's own pixels.
     const QImage picture(u":/picture.jpg"_s);
     QCOMPARE(picture.size(), QSize(2560, 1440));
+    // Only what the screen can show is decoded.
+    const QSize screen = (QSizeF(form->screen()->size()) * form->devicePixelRatioF()).toSize();
+    QCOMPARE(form->Image1->DecodedSize(), picture.size().boundedTo(screen.expandedTo(shot.size())));
     const QSize area = shot.size().boundedTo(picture.size());
     QVERIFY(area.width() > 300 && area.height() > 200);
     for (int y = 0; y < area.height(); y += 37) {

@@ -3,10 +3,13 @@ server's own view: size hints, Motif hints, the window manager's allowed
 actions and state, the frame, and the picture's pixels in picture mode."""
 
 import os
+import shutil
+import subprocess
 import sys
+import tempfile
 import unittest
 
-from PIL import Image
+from PIL import Image, ImageChops
 from Xlib import X
 
 import xharness
@@ -14,6 +17,7 @@ from xharness import eventually, settle, wait_for
 
 CALCULATOR = os.environ["CALCULATOR"]
 PICTURE = os.environ["PICTURE"]
+PICTURE_REFERENCE = os.environ["PICTURE_REFERENCE"]
 CAPTION = "Калькулятор"
 
 P_MIN_SIZE = 16
@@ -22,6 +26,23 @@ MWM_FUNC_RESIZE = 0x02
 MWM_FUNC_MAXIMIZE = 0x10
 MAXIMIZE_ACTIONS = {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"}
 MAXIMIZED = {"_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT"}
+
+
+def choose(session, window, menu_bar_height, item):
+    """Opens "окно" with the mouse and chooses its item-th entry with the keyboard."""
+    x, y = session.origin(window)
+    session.click(x + 20, y + menu_bar_height // 2)
+    wait_for(session.popups, "the menu to open")
+    for _ in range(item):
+        session.key("Down")
+    session.key("Return")
+    wait_for(lambda: not session.popups(), "the menu to close")
+
+
+def screenshot(session, x, y, width, height):
+    """A screen rectangle as an RGB image."""
+    image = session.root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
+    return Image.frombytes("RGB", (width, height), image.data, "raw", "BGRX")
 
 
 class WindowMenuTest(unittest.TestCase):
@@ -38,14 +59,7 @@ class WindowMenuTest(unittest.TestCase):
         self.menu_bar_height = self.window.get_geometry().height - 300
 
     def choose(self, item):
-        """Opens "окно" with the mouse and chooses its item-th entry with the keyboard."""
-        x, y = self.s.origin(self.window)
-        self.s.click(x + 20, y + self.menu_bar_height // 2)
-        wait_for(self.s.popups, "the menu to open")
-        for _ in range(item):
-            self.s.key("Down")
-        self.s.key("Return")
-        wait_for(lambda: not self.s.popups(), "the menu to close")
+        choose(self.s, self.window, self.menu_bar_height, item)
 
     def fixed_size(self):
         """The size that the size hints fix, or None."""
@@ -135,6 +149,42 @@ class WindowMenuTest(unittest.TestCase):
 
         s.close_window(self.window)
         self.assertEqual(self.program.wait(timeout=10), 0)
+
+
+class PictureModeTest(unittest.TestCase):
+    """Picture mode decodes only the part of the picture its screen can show.
+    That part must be exactly the picture as decoded whole, pixel for pixel,
+    also where the screen's edges cut through the JPEG's 16-pixel blocks."""
+
+    def setUp(self):
+        tmp = tempfile.mkdtemp(prefix="calc-picture-")
+        self.addCleanup(shutil.rmtree, tmp, ignore_errors=True)
+        reference = os.path.join(tmp, "picture.ppm")
+        subprocess.run([PICTURE_REFERENCE, PICTURE, reference], check=True)
+        self.picture = Image.open(reference).convert("RGB")
+
+    def test_screen_shows_the_decoded_pixels_exactly(self):
+        # Neither width nor height a multiple of 16, nor the part of the
+        # picture below the menu bar.
+        for screen in [(1000, 750), (1366, 768)]:
+            with self.subTest(screen=screen):
+                s = xharness.Session(screen=screen)
+                self.addCleanup(s.close)
+                s.launch([CALCULATOR])
+                window = s.wait_client(lambda w, t: t == CAPTION, "the calculator window")
+                settle(0.3)
+                menu_bar_height = window.get_geometry().height - 300
+                choose(s, window, menu_bar_height, 2)
+                wait_for(lambda: s.geometry(window) == (0, 0, *screen), "the window to cover the screen")
+                width, height = screen[0], screen[1] - menu_bar_height
+                expected = self.picture.crop((0, 0, width, height))
+
+                def shows_picture():
+                    shown = screenshot(s, 0, menu_bar_height, width, height)
+                    self.assertIsNone(ImageChops.difference(shown, expected).getbbox(),
+                                      "pixels differing from the decoded picture")
+                eventually(shows_picture, timeout=10)
+                s.close()
 
 
 if __name__ == "__main__":
