@@ -59,22 +59,35 @@ bool TGridPanel::HasCell(int column, int row) const
     return column >= 0 && column < ColumnCollection.Count() && row >= 0 && row < RowCollection.Count();
 }
 
-QRect TGridPanel::CellRect(int column, int row) const
+namespace {
+
+// The cell between the given column and row edges.
+QRect CellBetween(const std::vector<int>& x, const std::vector<int>& y, int column, int row)
 {
-    if (!HasCell(column, row))
-        throw ERangeError();
-    const std::vector<int> x = ColumnCollection.Edges(width());
-    const std::vector<int> y = RowCollection.Edges(height());
     const auto c = static_cast<std::size_t>(column);
     const auto r = static_cast<std::size_t>(row);
     return QRect(QPoint(x[c], y[r]), QPoint(x[c + 1] - 1, y[r + 1] - 1));
 }
 
+} // namespace
+
+QRect TGridPanel::CellRect(int column, int row) const
+{
+    if (!HasCell(column, row))
+        throw ERangeError();
+    return CellBetween(ColumnCollection.Edges(width()), RowCollection.Edges(height()), column, row);
+}
+
 void TGridPanel::Realign()
 {
+    // The edges once for all controls: the panel realigns after each control
+    // it is given.
+    const std::vector<int> x = ColumnCollection.Edges(width());
+    const std::vector<int> y = RowCollection.Edges(height());
     for (const TControlCollection::TControlItem& item : ControlCollection.Items()) {
         // A control whose cell no longer exists shows nothing.
-        item.Control->setGeometry(HasCell(item.Column, item.Row) ? CellRect(item.Column, item.Row) : QRect());
+        item.Control->setGeometry(
+            HasCell(item.Column, item.Row) ? CellBetween(x, y, item.Column, item.Row) : QRect());
     }
 }
 
