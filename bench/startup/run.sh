@@ -39,7 +39,7 @@
 #     read and none of the user's are touched.
 #   - one warm-up run of each, not counted, so all start with warm file caches.
 #   - runs interleaved A B C D E A B C D E ..., so drifts in machine load hit all alike; the
-#     comparisons are between medians.
+#     comparisons are between medians (and, as a second view, between the runs of a round).
 # It does not control other load on the machine: run it on a quiet one, and compare runs made
 # on the same machine only.
 #
@@ -161,8 +161,9 @@ measure_picture() {
 }
 
 gnome=(XDG_CURRENT_DESKTOP=GNOME)
-names=(calculator label empty calculator_gnome label_gnome)
-labels=("calculator" "one-label window" "empty window" "calculator GNOME" "one-label GNOME")
+# Each program runs right before its GNOME twin, so the two meet the same load.
+names=(calculator calculator_gnome label label_gnome empty)
+labels=("calculator" "calculator GNOME" "one-label window" "one-label GNOME" "empty window")
 run_one() {
     case $1 in
         calculator) measure calculator "$calculator" ;;
