@@ -27,16 +27,24 @@ class StartupTest(unittest.TestCase):
         self.session = xharness.Session()
         self.addCleanup(self.session.close)
 
-    def is_box(self, window):
+    def window_types(self, window):
+        """The window's _NET_WM_WINDOW_TYPE, or None once it has gone away."""
         try:
-            return "_NET_WM_WINDOW_TYPE_DIALOG" in self.session.atoms(window, "_NET_WM_WINDOW_TYPE")
+            return self.session.atoms(window, "_NET_WM_WINDOW_TYPE")
         except Exception:
-            return False  # a window that went away meanwhile
+            return None
 
-    # The error box bears the program's name too; its window type tells it apart.
+    def is_box(self, window):
+        types = self.window_types(window)
+        return types is not None and "_NET_WM_WINDOW_TYPE_DIALOG" in types
+
+    # The error box bears the program's name too; its window type tells it
+    # apart. A box going away as it is looked at is no calculator window.
     def wait_main(self):
-        return self.session.wait_client(lambda w, t: t == CAPTION and not self.is_box(w),
-                                        "the calculator window")
+        def is_main(window, title):
+            types = self.window_types(window)
+            return title == CAPTION and types is not None and "_NET_WM_WINDOW_TYPE_DIALOG" not in types
+        return self.session.wait_client(is_main, "the calculator window")
 
     def test_window_maps_paints_and_closes_with_code_zero(self):
         s = self.session
