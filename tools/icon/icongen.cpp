@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QList>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRect>
@@ -341,6 +342,31 @@ QByteArray png(const QImage &image)
     return bytes;
 }
 
+// The same pixels with a colour table, where at most 256 colours occur. The
+// window loads the hicolor PNGs at every start, and a paletted PNG is
+// smaller and decodes faster than a full-colour one.
+QImage paletted(const QImage &image)
+{
+    QList<QRgb> table;
+    QImage indexed(image.size(), QImage::Format_Indexed8);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        uchar *out = indexed.scanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            qsizetype at = table.indexOf(row[x]);
+            if (at < 0) {
+                if (table.size() == 256)
+                    return image;
+                at = table.size();
+                table.append(row[x]);
+            }
+            out[x] = static_cast<uchar>(at);
+        }
+    }
+    indexed.setColorTable(table);
+    return indexed;
+}
+
 // A pixel this transparent is left to the background in the AND mask; the
 // 8-bit images have nothing finer.
 bool transparent(QRgb px)
@@ -531,7 +557,7 @@ int main(int argc, char **argv)
     for (const Layout &layout : kLayouts) {
         drawn.push_back(draw(layout));
         write(out.filePath(QStringLiteral("hicolor/calculator_%1.png").arg(layout.size)),
-              png(drawn.back()));
+              png(paletted(drawn.back())));
     }
     auto imageOf = [&drawn](int size) -> const QImage & {
         for (const QImage &image : drawn)
