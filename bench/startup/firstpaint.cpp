@@ -108,32 +108,13 @@ struct Options {
 
 double parseNumber(std::string_view text, const char *option)
 {
-    double value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < 0)
-        usage((std::string("bad value for ") + option).c_str());
-    return value;
+    return xbench::parseNumber<double>(text, option, usage);
 }
 
 Options parseOptions(int argc, char **argv)
 {
     Options options;
-    int i = 1;
-    for (; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg == "--") {
-            ++i;
-            break;
-        }
-        if (arg.empty() || arg[0] != '-')
-            break;
-        if (arg == "--verbose") {
-            options.verbose = true;
-            continue;
-        }
-        if (i + 1 >= argc)
-            usage("option without a value");
-        std::string_view value = argv[++i];
+    options.command = xbench::parseCommandLine(argc, argv, options.verbose, [&options](std::string_view arg, std::string_view value) {
         if (arg == "--timeout")
             options.timeoutMs = parseNumber(value, "--timeout");
         else if (arg == "--settle")
@@ -147,13 +128,9 @@ Options parseOptions(int argc, char **argv)
         else if (arg == "--min-size")
             options.minSize = static_cast<int>(parseNumber(value, "--min-size"));
         else
-            usage((std::string("unknown option ") + std::string(arg)).c_str());
-    }
-    for (; i < argc; ++i)
-        options.command.push_back(argv[i]);
-    if (options.command.empty())
-        usage("no program given");
-    options.command.push_back(nullptr);
+            return false;
+        return true;
+    }, usage);
     return options;
 }
 

@@ -82,32 +82,13 @@ struct Options {
 
 int parseInt(std::string_view text, const char *option)
 {
-    int value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < 0)
-        usage((std::string("bad value for ") + option).c_str());
-    return value;
+    return xbench::parseNumber<int>(text, option, usage);
 }
 
 Options parseOptions(int argc, char **argv)
 {
     Options options;
-    int i = 1;
-    for (; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg == "--") {
-            ++i;
-            break;
-        }
-        if (arg.empty() || arg[0] != '-')
-            break;
-        if (arg == "--verbose") {
-            options.verbose = true;
-            continue;
-        }
-        if (i + 1 >= argc)
-            usage("option without a value");
-        std::string_view value = argv[++i];
+    options.command = xbench::parseCommandLine(argc, argv, options.verbose, [&options](std::string_view arg, std::string_view value) {
         if (arg == "--picture")
             options.picture = value;
         else if (arg == "--timeout")
@@ -131,17 +112,13 @@ Options parseOptions(int argc, char **argv)
             options.menuX = parseInt(value.substr(0, comma), "--menu-at");
             options.menuY = parseInt(value.substr(comma + 1), "--menu-at");
         } else
-            usage((std::string("unknown option ") + std::string(arg)).c_str());
-    }
-    for (; i < argc; ++i)
-        options.command.push_back(argv[i]);
-    if (options.command.empty())
-        usage("no program given");
+            return false;
+        return true;
+    }, usage);
     if (options.picture.empty())
         usage("no --picture given");
     if (options.item < 1 || options.item > options.items || options.probe < 1)
         usage("bad --item, --items or --probe");
-    options.command.push_back(nullptr);
     return options;
 }
 

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace xbench {
@@ -214,6 +217,50 @@ inline std::optional<pid_t> windowPid(Display *display, Window window, Atom netW
     if (data)
         XFree(data);
     return pid;
+}
+
+// A number option's value, whole and not negative; anything else is a usage error.
+template <class TNumber>
+TNumber parseNumber(std::string_view text, const char *option, void (*usage)(const char *))
+{
+    TNumber value{};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 0)
+        usage((std::string("bad value for ") + option).c_str());
+    return value;
+}
+
+// The tools' command line: options ("--verbose", or "--name VALUE", which
+// option(name, value) takes and answers false for a name it does not know),
+// then "--" or the first word that is not an option, then the program to run.
+// Returns that program's argv, ending in a null pointer.
+template <class TOption>
+std::vector<char *> parseCommandLine(int argc, char **argv, bool &verbose, TOption option,
+                                     void (*usage)(const char *))
+{
+    int i = 1;
+    for (; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") {
+            ++i;
+            break;
+        }
+        if (arg.empty() || arg[0] != '-')
+            break;
+        if (arg == "--verbose") {
+            verbose = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            usage("option without a value");
+        if (!option(arg, std::string_view(argv[++i])))
+            usage((std::string("unknown option ") + std::string(arg)).c_str());
+    }
+    std::vector<char *> command(argv + i, argv + argc);
+    if (command.empty())
+        usage("no program given");
+    command.push_back(nullptr);
+    return command;
 }
 
 } // namespace xbench
