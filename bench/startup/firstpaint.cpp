@@ -441,24 +441,9 @@ int main(int argc, char **argv)
 
     const double settleUntil = *firstPaint + options.settleMs;
     const double waitUntil = *firstPaint + std::max(options.settleMs, options.maxWaitMs);
-    std::optional<long> ticks = cpuTicks(pid);
-    double ticksSince = nowMs();
-    bool idle = false;
-    while (!reaped && nowMs() < waitUntil) {
-        usleep(20000);
-        if (exited(pid, &status)) {
-            reaped = true;
-            break;
-        }
-        std::optional<long> current = cpuTicks(pid);
-        if (current != ticks) {
-            ticks = current;
-            ticksSince = nowMs();
-        } else if (nowMs() >= settleUntil && nowMs() - ticksSince >= options.idleMs) {
-            idle = true;
-            break;
-        }
-    }
+    const Settled settled = waitIdle(pid, settleUntil, options.idleMs, waitUntil);
+    reaped = settled == Settled::Exited;
+    const bool idle = settled == Settled::Idle;
     if (reaped) {
         std::fprintf(stderr, "firstpaint: FAIL %s exited after its first paint\n", options.command[0]);
         XCloseDisplay(display);

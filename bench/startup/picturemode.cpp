@@ -216,27 +216,6 @@ std::optional<Window> openMenu(Display *display)
     return found;
 }
 
-// Waits until the program's CPU time has not grown for idleMs and at least settleMs have passed.
-bool waitIdle(pid_t pid, double settleMs, double idleMs, double deadline)
-{
-    const double settleUntil = nowMs() + settleMs;
-    std::optional<long> ticks = cpuTicks(pid);
-    double since = nowMs();
-    while (nowMs() < deadline) {
-        usleep(10000);
-        if (exited(pid, nullptr))
-            return false;
-        const std::optional<long> current = cpuTicks(pid);
-        if (current != ticks) {
-            ticks = current;
-            since = nowMs();
-        } else if (nowMs() >= settleUntil && nowMs() - since >= idleMs) {
-            return true;
-        }
-    }
-    return false;
-}
-
 struct Probe {
     Rect rect;       // in window coordinates
     Pixels expected; // the picture's pixels there
@@ -320,7 +299,7 @@ int main(int argc, char **argv)
     say("window mapped");
 
     // 2. Idle.
-    if (!waitIdle(pid, options.settleMs, options.idleMs, deadline))
+    if (waitIdle(pid, nowMs() + options.settleMs, options.idleMs, deadline) != Settled::Idle)
         return fail("the program did not settle after its window was mapped");
     std::optional<Rect> place = placeOf(display, window);
     if (!place)
@@ -362,7 +341,7 @@ int main(int argc, char **argv)
     }
     if (!menu)
         return fail("the window menu did not open");
-    if (!waitIdle(pid, 100, 50, deadline))
+    if (waitIdle(pid, nowMs() + 100, 50, deadline) != Settled::Idle)
         return fail("the program did not settle after opening the menu");
     const std::optional<Rect> menuPlace = placeOf(display, *menu);
     if (!menuPlace)

@@ -151,6 +151,29 @@ inline void endChild(pid_t pid, bool alreadyReaped)
     waitpid(pid, nullptr, 0);
 }
 
+enum class Settled { Idle, Busy, Exited };
+
+// Waits until the program's CPU time has not grown for idleMs, no sooner than settleUntil and no
+// later than deadline (times on nowMs()'s clock). A program that exits meanwhile is reaped.
+inline Settled waitIdle(pid_t pid, double settleUntil, double idleMs, double deadline)
+{
+    std::optional<long> ticks = cpuTicks(pid);
+    double since = nowMs();
+    while (nowMs() < deadline) {
+        usleep(10000);
+        if (exited(pid, nullptr))
+            return Settled::Exited;
+        const std::optional<long> current = cpuTicks(pid);
+        if (current != ticks) {
+            ticks = current;
+            since = nowMs();
+        } else if (nowMs() >= settleUntil && nowMs() - since >= idleMs) {
+            return Settled::Idle;
+        }
+    }
+    return Settled::Busy;
+}
+
 // Pixels as 0xRRGGBB, row by row, whatever the visual's layout.
 using Pixels = std::vector<std::uint32_t>;
 
