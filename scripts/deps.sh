@@ -22,15 +22,15 @@ windows_packages=(
     dpkg-dev xz-utils
 )
 
+# Everything the Windows build needs, and more.
 test_packages=(
-    g++ cmake make qt6-base-dev qt6-translations-l10n
+    "${windows_packages[@]}" wine64
     libgtest-dev libbenchmark-dev locales
     clang libclang-rt-14-dev
     xvfb openbox qt6-gtk-platformtheme
     python3 python3-xlib python3-pil python3-pyatspi at-spi2-core dbus
     libx11-dev libxdamage-dev
-    binutils-mingw-w64-x86-64 desktop-file-utils appstream dpkg-dev file
-    "${windows_packages[@]}" wine64
+    desktop-file-utils appstream file
 )
 
 case "$purpose" in

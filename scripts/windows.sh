@@ -13,6 +13,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 purpose=${1:-build}
+case "$purpose" in
+    build | test) ;;
+    *) echo "usage: $0 [test]" >&2; exit 2 ;;
+esac
 jobs=$(nproc)
 
 "$root/scripts/deps.sh" windows

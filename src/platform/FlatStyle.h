@@ -58,7 +58,6 @@ public:
 
 private:
     const TFill& ButtonFill(State state) const;
-    void DrawButtonLabel(const QStyleOptionButton& button, QPainter* painter, const QWidget* widget) const;
     void DrawMenuBarItem(const QStyleOptionMenuItem& item, QPainter* painter, const QWidget* widget) const;
 
     TColours FColours;
