@@ -3,6 +3,7 @@
 #include "NumberText.h"
 #include "platform/AlignLayout.h"
 #include "platform/Application.h"
+#include "platform/Button.h"
 #include "platform/Checked.h"
 #include "platform/Edit.h"
 #include "platform/Errors.h"
@@ -12,7 +13,6 @@
 
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
 
 #include <string_view>
 
@@ -131,7 +131,7 @@ void TForm1::FormCreate(QObject* /*Sender*/)
 
 void TForm1::AddButton(const QString& Caption, int ARow, int ACol)
 {
-    auto* Btn = new QPushButton(GridPanel1);
+    auto* Btn = new TButton(GridPanel1);
     Btn->setText(Caption);
     ConnectEvent(Btn, &QPushButton::clicked, this, &TForm1::ButtonClick);
     GridPanel1->ControlCollection.AddControl(Btn, ACol, ARow);

@@ -2,9 +2,13 @@
 
 #include <QSignalBlocker>
 
+#include <limits>
+
 TEdit::TEdit(QWidget* parent)
     : QLineEdit(parent)
 {
+    // The text has no length limit; Qt's line edit would cut it at 32,767 characters.
+    setMaxLength(std::numeric_limits<int>::max());
     connect(this, &QLineEdit::textChanged, this, [this](const QString& current) {
         if (!isReadOnly()) {
             FText = current;

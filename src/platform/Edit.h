@@ -1,4 +1,5 @@
-// A single-line text field whose read-only flag holds against every writer.
+// A single-line text field of any length whose read-only flag holds against
+// every writer.
 // Qt's accessibility bridge lets assistive tools write into a read-only line
 // edit; here only SetText changes the text while the field is read-only.
 #pragma once

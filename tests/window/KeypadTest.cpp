@@ -11,7 +11,9 @@ private slots:
     void sequences_data();
     void sequences();
     void stateAfterDivisionByZero();
-    void spaceBarPressesFocusedButton();
+    void keyboardPressesFocusedKey_data();
+    void keyboardPressesFocusedKey();
+    void displayHoldsLongEntries();
 };
 
 void KeypadTest::sequences_data()
@@ -114,14 +116,54 @@ void KeypadTest::stateAfterDivisionByZero()
     QCOMPARE(form->FirstValue(), 0.0);
 }
 
-void KeypadTest::spaceBarPressesFocusedButton()
+void KeypadTest::keyboardPressesFocusedKey_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("repeats");
+    QTest::newRow("space") << int(Qt::Key_Space) << Qt::KeyboardModifiers() << 0;
+    QTest::newRow("return") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << 0;
+    QTest::newRow("keypad enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 0;
+    // A held key sends repeated presses; they press nothing more.
+    QTest::newRow("held return") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << 3;
+    QTest::newRow("held space") << int(Qt::Key_Space) << Qt::KeyboardModifiers() << 3;
+}
+
+void KeypadTest::keyboardPressesFocusedKey()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, repeats);
+    const TBoxRecorder boxes;
+    const auto form = ShownForm();
+    QVERIFY(form);
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    // A click leaves the focus on the key, as it does for a user.
+    Press(*form, u"7"_s);
+    QPushButton* seven = KeyOf(*form, u'7');
+    QCOMPARE(QApplication::focusWidget(), seven);
+
+    const auto send = [seven, key, modifiers](QEvent::Type type, bool repeated) {
+        QKeyEvent event(type, key, modifiers, QString(), repeated);
+        QApplication::sendEvent(seven, &event);
+    };
+    send(QEvent::KeyPress, false);
+    for (int i = 0; i < repeats; ++i)
+        send(QEvent::KeyPress, true);
+    send(QEvent::KeyRelease, false);
+    QCOMPARE(form->Edit1->text(), u"77"_s);
+    QVERIFY(boxes.Texts.isEmpty());
+}
+
+void KeypadTest::displayHoldsLongEntries()
 {
     const auto form = ShownForm();
     QVERIFY(form);
-    QPushButton* seven = KeyOf(*form, u'7');
-    seven->setFocus();
-    QTest::keyClick(seven, Qt::Key_Space);
-    QCOMPARE(form->Edit1->text(), u"7"_s);
+    const QString entry(40000, u'9');
+    form->Edit1->SetText(entry);
+    Press(*form, u"5"_s);
+    QCOMPARE(form->Edit1->text(), entry + u"5"_s);
 }
 
 QTEST_MAIN(KeypadTest)
