@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include "WindowSystem.h"
+
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
@@ -125,5 +127,6 @@ void TApplication::MessageBox(QMessageBox::Icon icon, const QString& text)
     }
     QWidget* parent = FMainForm != nullptr && FMainForm->isVisible() ? FMainForm : nullptr;
     QMessageBox box(icon, Title(), text, QMessageBox::Ok, parent);
+    PlayMessageSound(icon);
     box.exec();
 }

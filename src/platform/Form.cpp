@@ -1,5 +1,7 @@
 #include "Form.h"
 
+#include "WindowSystem.h"
+
 #include <QScreen>
 #include <QWindow>
 
@@ -52,8 +54,18 @@ void TForm::SetClientSize(int width, int height)
 
 void TForm::CenterOnScreen()
 {
-    const QRect area = screen()->availableGeometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
+    // The frame's centre on the monitor as a whole, as the system centres its
+    // own windows.
+    const QRect area = screen()->geometry();
+    const QMarginsF frame = FrameMarginsBeforeShow(*this);
+    const QSizeF outer = QSizeF(size()).grownBy(frame);
+    const QPointF topLeft(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+    if (frame.isNull()) {
+        // The frame is not known yet: the window manager puts its top-left corner here.
+        move(topLeft.toPoint());
+    } else {
+        setGeometry(QRect((topLeft + QPointF(frame.left(), frame.top())).toPoint(), size()));
+    }
 }
 
 Qt::WindowFlags TForm::FrameFlags() const
@@ -81,12 +93,10 @@ void TForm::ApplyFrame()
     const Qt::WindowFlags flags = FrameFlags();
     if (flags == windowFlags())
         return;
-    QWindow* window = windowHandle();
-    if (window != nullptr && isVisible()) {
+    if (windowHandle() != nullptr && isVisible()) {
         // QWidget::setWindowFlags would hide the window and recreate it; the
         // native window takes the new frame in place instead.
-        overrideWindowFlags(flags);
-        window->setFlags(flags);
+        SetFrameInPlace(*this, flags);
     } else {
         setWindowFlags(flags);
     }

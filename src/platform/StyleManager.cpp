@@ -1,8 +1,8 @@
 #include "StyleManager.h"
 
 #include "Application.h"
-#include "CaptionColors.h"
 #include "FlatStyle.h"
+#include "WindowSystem.h"
 
 #include <QApplication>
 #include <QColor>
@@ -154,7 +154,8 @@ void Apply(const TColors& colors)
     QApplication::setStyle(new TFlatStyle(FlatColoursOf(colors)));
     QApplication::setPalette(PaletteOf(colors));
     qApp->setStyleSheet(MenuStyleSheetOf(colors));
-    SetCaptionColors(colors.at("activeCaption"), colors.at("textHot"), colors.at("activeBorder"));
+    SetCaptionColors({colors.at("activeCaption"), colors.at("inactiveCaption"), colors.at("textHot"),
+        colors.at("activeBorder")});
 }
 
 } // namespace

@@ -1,0 +1,31 @@
+#include "WindowSystem.h"
+
+#include <QWidget>
+#include <QWindow>
+
+void SetCaptionColors(const TCaptionColors& /*colors*/)
+{
+    // The window manager owns the title bar here.
+}
+
+void PlayMessageSound(QMessageBox::Icon /*icon*/)
+{
+    // Message boxes make no sound of their own here.
+}
+
+QMarginsF FrameMarginsBeforeShow(QWidget& /*window*/)
+{
+    return {};
+}
+
+void SetFrameInPlace(QWidget& window, Qt::WindowFlags flags)
+{
+    // The window manager keeps a maximized window maximized as its frame changes.
+    window.overrideWindowFlags(flags);
+    window.windowHandle()->setFlags(flags);
+}
+
+void SetSystemRequestObserver(std::function<void(const TSystemRequest&)> /*observer*/)
+{
+    // No requests are made here.
+}

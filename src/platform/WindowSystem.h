@@ -1,0 +1,53 @@
+// What the program asks of the system's window manager beyond what Qt does
+// for it. Windows needs these requests; elsewhere the window manager does the
+// same by itself, or the request has no counterpart and does nothing.
+#pragma once
+
+#include <QColor>
+#include <QMargins>
+#include <QMessageBox>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+class QWidget;
+
+struct TCaptionColors {
+    QColor Active;   // the title bar of the active window
+    QColor Inactive; // ... and of a window that is not active
+    QColor Text;
+    QColor Border;
+};
+
+// Title-bar colours for the program's windows, where the system lets a
+// program choose them (Windows 11's desktop window manager); a window's
+// caption follows its activation.
+void SetCaptionColors(const TCaptionColors& colors);
+
+// The system's sound for a message box with this icon, as the system's own
+// message boxes play it when they appear.
+void PlayMessageSound(QMessageBox::Icon icon);
+
+// The frame the system will put around a top-level window that is not shown
+// yet, where the system can tell before the window is shown (Windows). An
+// X11 window manager frames a window only as it maps it: there it is empty.
+// In device-independent pixels, which at 150 % may be fractions.
+QMarginsF FrameMarginsBeforeShow(QWidget& window);
+
+// Gives a shown top-level window new frame flags in place, without hiding
+// and recreating it. A maximized window stays maximized and fills what a
+// maximized window with its new frame fills.
+void SetFrameInPlace(QWidget& window, Qt::WindowFlags flags);
+
+// A request made of the system, as tests see it: a system may ignore it
+// (wine plays no sound and draws no caption colours).
+struct TSystemRequest {
+    QString Name;     // the system call, e.g. "MessageBeep"
+    quintptr Window;  // the native window it concerns, or 0
+    unsigned Kind;    // what is asked, e.g. the attribute set
+    unsigned Value;   // the value asked for
+};
+
+// Tells observer of every request made from now on; an empty function stops.
+void SetSystemRequestObserver(std::function<void(const TSystemRequest&)> observer);
