@@ -179,6 +179,8 @@ void StyleTest::keysTakeWindowFont()
     const QFont window = form->font();
     QCOMPARE(window.family(), u"Segoe UI"_s);
     QCOMPARE(window.pixelSize(), 12);
+    QCOMPARE(window.weight(), QFont::Normal);
+    QVERIFY(!window.italic());
 
     const QList<QPushButton*> keys = form->GridPanel1->findChildren<QPushButton*>();
     QCOMPARE(keys.size(), 16);
