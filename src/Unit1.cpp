@@ -29,6 +29,9 @@ QFont WindowFont(int characterHeight)
     QFont font(u"Segoe UI"_s);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(characterHeight);
+    // Regular, whatever the system's own font is.
+    font.setWeight(QFont::Normal);
+    font.setStyle(QFont::StyleNormal);
     return font;
 }
 

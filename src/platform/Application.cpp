@@ -40,8 +40,8 @@ void TApplication::Initialize(int& argc, char** argv)
 {
     if (QApplication::instance() == nullptr) {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
-        // The window draws its own look (Fusion, the style's palette and
-        // style sheet), so a desktop's platform theme only costs: on a GNOME
+        // The window draws its own look (a Fusion variant and the style's
+        // palette), so a desktop's platform theme only costs: on a GNOME
         // or other GTK desktop Qt would load its GTK 3 theme and all of GTK
         // into the program (some 30 ms and 13 MB). Without desktop settings
         // Qt derives no theme from the desktop. A theme the user names is

@@ -5,12 +5,14 @@
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <qdrawutil.h>
 
 namespace {
 
@@ -88,20 +90,36 @@ bool IsFlatMenuBar(const QWidget* widget)
     return qobject_cast<const QMenuBar*>(widget) != nullptr;
 }
 
-// The colours of a fill in the palette of an option about to be drawn, as a
-// style-sheet rule puts them there.
+bool IsFlatMenu(const QWidget* widget)
+{
+    return qobject_cast<const QMenu*>(widget) != nullptr;
+}
+
+// A background in the palette of an option about to be drawn, with the light
+// and dark shades that frames, separators and etched text take from it ...
+void SetOptionBackground(QPalette& palette, QPalette::ColorRole role, const QColor& background)
+{
+    palette.setBrush(role, background);
+    palette.setBrush(QPalette::Window, background);
+    palette.setBrush(QPalette::Light, background.lighter(115));
+    palette.setBrush(QPalette::Midlight, background.lighter(107));
+    palette.setBrush(QPalette::Dark, background.darker(150));
+    palette.setBrush(QPalette::Shadow, background.darker(300));
+}
+
+// ... and a text colour.
+void SetOptionText(QPalette& palette, QPalette::ColorRole role, const QColor& text)
+{
+    palette.setBrush(role, text);
+    palette.setBrush(QPalette::WindowText, text);
+    palette.setBrush(QPalette::Text, text);
+}
+
 void SetOptionColours(QPalette& palette, QPalette::ColorRole foreground, QPalette::ColorRole background,
     const TFlatStyle::TFill& fill)
 {
-    palette.setBrush(background, fill.Background);
-    palette.setBrush(QPalette::Window, fill.Background);
-    palette.setBrush(QPalette::Light, fill.Background.lighter(115));
-    palette.setBrush(QPalette::Midlight, fill.Background.lighter(107));
-    palette.setBrush(QPalette::Dark, fill.Background.darker(150));
-    palette.setBrush(QPalette::Shadow, fill.Background.darker(300));
-    palette.setBrush(foreground, fill.Text);
-    palette.setBrush(QPalette::WindowText, fill.Text);
-    palette.setBrush(QPalette::Text, fill.Text);
+    SetOptionBackground(palette, background, fill.Background);
+    SetOptionText(palette, foreground, fill.Text);
 }
 
 // ... and in one colour group of a widget's own palette.
@@ -187,6 +205,8 @@ void TFlatStyle::polish(QWidget* widget)
         selection = &FColours.Selection;
     } else if (IsFlatMenuBar(widget)) {
         enabled = disabled = &FColours.MenuBar;
+    } else if (IsFlatMenu(widget)) {
+        enabled = disabled = &FColours.Menu;
     } else {
         return;
     }
@@ -241,7 +261,171 @@ void TFlatStyle::drawControl(ControlElement element, const QStyleOption* option,
             return;
         }
     }
+    if (IsFlatMenu(widget)) {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        switch (element) {
+        case CE_MenuEmptyArea:
+            return; // the panel shows through
+        case CE_MenuItem:
+            if (item != nullptr) {
+                DrawMenuItem(*item, painter, widget);
+                return;
+            }
+            break;
+        case CE_MenuScroller:
+        case CE_MenuTearoff:
+            if (item != nullptr) {
+                QStyleOptionMenuItem drawn = *item;
+                SetOptionColours(drawn.palette, QPalette::ButtonText, QPalette::Button, FColours.Menu);
+                QProxyStyle::drawControl(element, &drawn, painter, widget);
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+    }
     QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+// An item's colours: the menu's, then the selected item's fill, then the
+// disabled item's text, which wins over the selected text.
+QPalette TFlatStyle::MenuItemPalette(const QStyleOptionMenuItem& item) const
+{
+    const bool enabled = item.state.testFlag(State_Enabled);
+    const bool selected = item.state.testFlag(State_Selected);
+    QPalette palette = item.palette;
+    SetOptionColours(palette, QPalette::ButtonText, QPalette::Button, FColours.Menu);
+    SetOptionColours(palette, QPalette::HighlightedText, QPalette::Highlight, FColours.Menu);
+    if (selected) {
+        SetOptionBackground(palette, QPalette::Button, FColours.MenuItem.Background);
+        SetOptionBackground(palette, QPalette::Highlight, FColours.MenuItem.Background);
+    } else {
+        // An item not selected has no fill of its own: the panel shows through.
+        palette.setColor(QPalette::Window, Qt::transparent);
+        palette.setColor(QPalette::Button, Qt::transparent);
+    }
+    if (!enabled || selected) {
+        const QColor& text = enabled ? FColours.MenuItem.Text : FColours.MenuTextDisabled;
+        SetOptionText(palette, QPalette::ButtonText, text);
+        SetOptionText(palette, QPalette::HighlightedText, text);
+    }
+    return palette;
+}
+
+// An item laid out as Qt's Windows style lays it out, which is how the menus
+// have always looked here: a check column at least 12 px wide (or as wide as
+// the widest icon), the text after it, a shortcut after a tab in the column
+// reserved at the right, and the selection's fill stopping 1 px short of the
+// right edge. The item's height and width are Fusion's.
+void TFlatStyle::DrawMenuItem(const QStyleOptionMenuItem& item, QPainter* painter, const QWidget* widget) const
+{
+    constexpr int frame = 2;        // around the check mark
+    constexpr int textHMargin = 3;  // between the check column and the text
+    constexpr int textVMargin = 2;
+    constexpr int rightBorder = 15; // right of the text, before a shortcut
+    constexpr int arrowHMargin = 6; // right of a submenu's arrow
+    constexpr int checkWidth = 12;
+
+    const bool enabled = item.state.testFlag(State_Enabled);
+    const bool selected = item.state.testFlag(State_Selected);
+    const bool checked = item.checkType != QStyleOptionMenuItem::NotCheckable && item.checked;
+    const QPalette palette = MenuItemPalette(item);
+    const QRect& rect = item.rect;
+    const QFont font = painter->font();
+    painter->setFont(item.font);
+
+    if (selected)
+        painter->fillRect(rect.adjusted(0, 0, -1, 0), palette.highlight());
+
+    if (item.menuItemType == QStyleOptionMenuItem::Separator) {
+        const int y = rect.y() - 1 + rect.height() / 2;
+        painter->setPen(palette.dark().color());
+        painter->drawLine(rect.x() + 2, y, rect.x() + rect.width() - 4, y);
+        painter->setPen(palette.light().color());
+        painter->drawLine(rect.x() + 2, y + 1, rect.x() + rect.width() - 4, y + 1);
+        painter->setFont(font);
+        return;
+    }
+
+    const int checkColumn = qMax(item.maxIconWidth, checkWidth);
+    const QRect checkRect = visualRect(item.direction, rect, QRect(rect.x(), rect.y(), checkColumn, rect.height()));
+    if (!item.icon.isNull()) {
+        // A checked item with an icon shows the icon sunk in.
+        if (checked && selected) {
+            qDrawShadePanel(painter, checkRect, palette, true, 1, &palette.brush(QPalette::Button));
+        } else if (checked) {
+            const QBrush fill(palette.light().color(), Qt::Dense4Pattern);
+            qDrawShadePanel(painter, checkRect, palette, true, 1, &fill);
+        }
+        const QIcon::Mode mode = !enabled ? QIcon::Disabled : selected ? QIcon::Active : QIcon::Normal;
+        const QPixmap pixmap = item.icon.pixmap(
+            proxy()->pixelMetric(PM_SmallIconSize, &item, widget), mode, checked ? QIcon::On : QIcon::Off);
+        QRect pixmapRect(QPoint(0, 0), pixmap.deviceIndependentSize().toSize());
+        pixmapRect.moveCenter(checkRect.center());
+        painter->drawPixmap(pixmapRect.topLeft(), pixmap);
+    } else if (checked) {
+        QStyleOptionMenuItem mark = item;
+        mark.palette = palette;
+        mark.state = State_None;
+        if (enabled)
+            mark.state |= State_Enabled;
+        if (selected)
+            mark.state |= State_On | State_Selected;
+        mark.rect = visualRect(item.direction, rect,
+            QRect(rect.x() + frame, rect.y() + frame, checkColumn - 2 * frame, rect.height() - 2 * frame));
+        proxy()->drawPrimitive(PE_IndicatorMenuCheckMark, &mark, painter, widget);
+    }
+
+    const QColor text = !enabled ? palette.text().color()
+        : selected               ? palette.highlightedText().color()
+                                 : palette.buttonText().color();
+    painter->setPen(text);
+    const int textLeft = frame + checkColumn + textHMargin;
+    const QRect textRect(rect.x() + textLeft, rect.y() + textVMargin,
+        rect.width() - textLeft - rightBorder - item.reservedShortcutWidth + 1, rect.height() - 2 * textVMargin);
+    QStringView caption(item.text);
+    if (!caption.isEmpty()) {
+        int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic | Qt::TextDontClip | Qt::TextSingleLine;
+        if (!proxy()->styleHint(SH_UnderlineShortcut, &item, widget))
+            flags |= Qt::TextHideMnemonic;
+        // Disabled text not selected is etched: a light copy 1 px down and right.
+        const bool etched = !enabled && !selected && proxy()->styleHint(SH_EtchDisabledText, &item, widget);
+        const auto draw = [&](const QRect& where, const QString& string) {
+            if (etched) {
+                painter->setPen(palette.light().color());
+                painter->drawText(where.adjusted(1, 1, 1, 1), flags, string);
+                painter->setPen(text);
+            }
+            painter->drawText(where, flags, string);
+        };
+        const qsizetype tab = caption.indexOf(u'\t');
+        if (tab >= 0) {
+            draw(visualRect(item.direction, rect, QRect(textRect.topRight(), QPoint(rect.right(), textRect.bottom()))),
+                caption.mid(tab + 1).toString());
+            caption = caption.left(tab);
+        }
+        QFont captionFont = item.font;
+        if (item.menuItemType == QStyleOptionMenuItem::DefaultItem)
+            captionFont.setBold(true);
+        painter->setFont(captionFont);
+        draw(visualRect(item.direction, rect, textRect), caption.toString());
+    }
+
+    if (item.menuItemType == QStyleOptionMenuItem::SubMenu) {
+        const int extent = (rect.height() - 2 * frame) / 2;
+        QStyleOptionMenuItem arrow = item;
+        arrow.palette = palette;
+        arrow.rect = visualRect(item.direction, rect,
+            QRect(rect.x() + rect.width() - arrowHMargin - frame - extent, rect.y() + rect.height() / 2 - extent / 2,
+                extent, extent));
+        arrow.state = enabled ? State_Enabled : State_None;
+        if (selected)
+            arrow.palette.setColor(QPalette::ButtonText, palette.highlightedText().color());
+        proxy()->drawPrimitive(
+            item.direction == Qt::RightToLeft ? PE_IndicatorArrowLeft : PE_IndicatorArrowRight, &arrow, painter, widget);
+    }
+    painter->setFont(font);
 }
 
 void TFlatStyle::DrawMenuBarItem(const QStyleOptionMenuItem& item, QPainter* painter, const QWidget* widget) const
@@ -268,12 +452,22 @@ void TFlatStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         DrawFrame(painter, option->rect, FColours.Edit.Background, FColours.Border);
         return;
     }
+    if (IsFlatMenu(widget)) {
+        if (element == PE_PanelMenu) {
+            DrawFrame(painter, option->rect, FColours.Menu.Background, FColours.Border);
+            return;
+        }
+        if (element == PE_FrameMenu)
+            return; // drawn with the panel
+    }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
 int TFlatStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
 {
     if (metric == PM_DefaultFrameWidth && (IsFlatButton(widget) || IsFlatEdit(widget)))
+        return 1;
+    if (metric == PM_MenuPanelWidth && IsFlatMenu(widget))
         return 1;
     return QProxyStyle::pixelMetric(metric, option, widget);
 }

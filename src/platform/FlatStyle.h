@@ -1,17 +1,17 @@
 // Qt's Fusion style with a carried style's flat colours drawn directly on
-// push buttons, line edits and menu bars.
+// push buttons, line edits, the menu bar and menus.
 //
-// The look is that of the style-sheet rules
-//     QPushButton { background-color; color; border: 1px solid } with :focus,
-//         :hover, :pressed and :disabled fills, later ones winning;
-//     QLineEdit { background-color; color; border: 1px solid;
-//                 selection-background-color; selection-color }
-//     QMenuBar { background-color; color }  QMenuBar::item:selected { ... }
-// pixel for pixel, metrics and widget palettes included, as Qt's style-sheet
-// style draws them over Fusion. Drawn here, those rules are no longer matched
-// against every widget when it is polished nor rendered at every paint: about
-// 1.7 M instructions less before the window's first paint. Menus keep their
-// style-sheet rules; they are not on the first frame.
+// Buttons and the display are filled in their state's colour inside a 1 px
+// frame, the menu bar's item under the mouse or open in the selection colour.
+// Menus are a panel in the window colour inside a 1 px frame, with the classic
+// layout of a check column, the text and the shortcut; the selected item is
+// filled in the selection colour, disabled items are etched.
+//
+// The look is still pixel for pixel what the program's former style sheet drew
+// over Fusion, metrics and widget palettes included. Without a style sheet Qt
+// lets every widget take its font from its parent, so the keypad and the menu
+// bar take the window's font; and nothing has to be matched against every
+// widget when it is polished nor rendered at every paint.
 #pragma once
 
 #include <QColor>
@@ -39,6 +39,9 @@ public:
         TFill Selection;      // selected text in a line edit
         TFill MenuBar;
         TFill MenuBarItem;    // the menu bar's item under the mouse or open
+        TFill Menu;           // a popup menu and its items
+        TFill MenuItem;       // the selected item
+        QColor MenuTextDisabled;
     };
 
     explicit TFlatStyle(const TColours& colours);
@@ -59,6 +62,8 @@ public:
 private:
     const TFill& ButtonFill(State state) const;
     void DrawMenuBarItem(const QStyleOptionMenuItem& item, QPainter* painter, const QWidget* widget) const;
+    QPalette MenuItemPalette(const QStyleOptionMenuItem& item) const;
+    void DrawMenuItem(const QStyleOptionMenuItem& item, QPainter* painter, const QWidget* widget) const;
 
     TColours FColours;
 };

@@ -126,34 +126,16 @@ TFlatStyle::TColours FlatColoursOf(const TColors& c)
     colours.Selection = fill("highlight", "textHot");
     colours.MenuBar = fill("window", "text");
     colours.MenuBarItem = fill("highlight", "textHot");
+    colours.Menu = fill("window", "text");
+    colours.MenuItem = fill("highlight", "textHot");
+    colours.MenuTextDisabled = c.at("textDisabled");
     return colours;
-}
-
-QString Css(const QColor& color)
-{
-    return QStringLiteral("rgb(%1, %2, %3)").arg(color.red()).arg(color.green()).arg(color.blue());
-}
-
-// Menus in the style's flat colours, by a style sheet: they are not on the
-// window's first frame. Being set for the whole application, the sheet also
-// keeps every widget in the application's font rather than its parent's, as
-// Qt does whenever a style sheet is set; the keypad has always looked so.
-QString MenuStyleSheetOf(const TColors& c)
-{
-    const auto fill = [&c](const char* background, const char* text) {
-        return QStringLiteral("background-color: %1; color: %2;").arg(Css(c.at(background)), Css(c.at(text)));
-    };
-    return QStringLiteral("QMenu { %1 border: 1px solid %2; }\n"
-                          "QMenu::item:selected { %3 }\n"
-                          "QMenu::item:disabled { color: %4; }\n")
-        .arg(fill("window", "text"), Css(c.at("border")), fill("highlight", "textHot"), Css(c.at("textDisabled")));
 }
 
 void Apply(const TColors& colors)
 {
     QApplication::setStyle(new TFlatStyle(FlatColoursOf(colors)));
     QApplication::setPalette(PaletteOf(colors));
-    qApp->setStyleSheet(MenuStyleSheetOf(colors));
     SetCaptionColors({colors.at("activeCaption"), colors.at("inactiveCaption"), colors.at("textHot"),
         colors.at("activeBorder")});
 }

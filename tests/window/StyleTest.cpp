@@ -1,11 +1,15 @@
 // Looking up the styles the executable carries, and what applying one does.
 #include "WindowFixture.h"
 
+#include "platform/MenuItem.h"
 #include "platform/StyleManager.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
+#include <QScopeGuard>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -17,6 +21,8 @@ private slots:
     void lookup_data();
     void lookup();
     void appliedColours();
+    void menuColours();
+    void keysTakeWindowFont();
 };
 
 void StyleTest::carriedStyles()
@@ -78,6 +84,118 @@ void StyleTest::appliedColours()
     one->setEnabled(false);
     const QImage disabled = one->grab().toImage();
     QCOMPARE(QColor(disabled.pixel(6, 6)), QColor(154, 158, 171));
+}
+
+namespace {
+
+// Whether any pixel of the area (in the image's own pixels) has the colour.
+bool Holds(const QImage& image, const QRect& area, const QColor& colour)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.pixelColor(x, y) == colour)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void StyleTest::menuColours()
+{
+    const QColor window(227, 229, 234), border(154, 160, 185), selection(132, 156, 208);
+    const QColor text(0, 0, 0), selectedText(255, 255, 255), disabledText(147, 147, 147);
+    QVERIFY(TStyleManager::TrySetStyle(u"Cyan Night"_s, false));
+    const auto form = ShownForm();
+    QVERIFY(form);
+
+    // The window menu with the size lock checked and picture mode selected.
+    form->N2->trigger();
+    QMenu* menu = form->N1;
+    menu->popup(form->mapToGlobal(QPoint(0, 0)));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    menu->setActiveAction(form->N3);
+    QImage shot = menu->grab().toImage();
+    QCOMPARE(shot.size(), menu->size());
+    const QRect lock = menu->actionGeometry(form->N2);
+    const QRect picture = menu->actionGeometry(form->N3);
+    // A panel in the window colour inside a 1 px frame.
+    QCOMPARE(shot.pixelColor(0, 0), border);
+    QCOMPARE(shot.pixelColor(shot.width() - 1, lock.center().y()), border);
+    QCOMPARE(shot.pixelColor(shot.width() / 2, shot.height() - 1), border);
+    QCOMPARE(lock.top(), 1);
+    QCOMPARE(shot.pixelColor(lock.right() - 2, lock.center().y()), window);
+    // The selected item in the selection colour, but for its last column.
+    QCOMPARE(shot.pixelColor(picture.right() - 2, picture.center().y()), selection);
+    QCOMPARE(shot.pixelColor(picture.right(), picture.center().y()), window);
+    QVERIFY(Holds(shot, picture, selectedText));
+    QVERIFY(!Holds(shot, picture, text));
+    // The check mark and the caption in the text colour.
+    const QRect checkColumn(lock.left(), lock.top(), 12, lock.height());
+    QVERIFY(Holds(shot, checkColumn, text));
+    QVERIFY(Holds(shot, lock.adjusted(12, 0, 0, 0), text));
+    menu->close();
+
+    // The display's context menu: of its items only "copy" is enabled when
+    // all the text is selected.
+    form->Edit1->setFocus();
+    form->Edit1->selectAll();
+    const QPoint at(10, 10);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, form->Edit1->mapToGlobal(at));
+    QCoreApplication::sendEvent(form->Edit1, &event);
+    auto* context = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(context != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(context));
+    shot = context->grab().toImage();
+    int disabled = 0;
+    for (QAction* action : context->actions()) {
+        if (action->isSeparator() || action->isEnabled())
+            continue;
+        ++disabled;
+        const QRect item = context->actionGeometry(action);
+        QVERIFY(Holds(shot, item, disabledText));
+        QVERIFY(!Holds(shot, item, text));
+    }
+    QVERIFY(disabled > 0);
+    context->close();
+}
+
+void StyleTest::keysTakeWindowFont()
+{
+    // An application font unlike the window's, as a system's message font may be.
+    const QFont original = QApplication::font();
+    const auto restore = qScopeGuard([&original] { QApplication::setFont(original); });
+    QFont unusual(u"serif"_s);
+    unusual.setStyleHint(QFont::Serif);
+    unusual.setPointSize(26);
+    unusual.setWeight(QFont::Bold);
+    unusual.setItalic(true);
+    QApplication::setFont(unusual);
+    QVERIFY(TStyleManager::TrySetStyle(u"Cyan Night"_s, false));
+
+    const auto form = ShownForm();
+    QVERIFY(form);
+    const QFont window = form->font();
+    QCOMPARE(window.family(), u"Segoe UI"_s);
+    QCOMPARE(window.pixelSize(), 12);
+    QCOMPARE(window.weight(), QFont::Normal);
+    QVERIFY(!window.italic());
+
+    const QList<QPushButton*> keys = form->GridPanel1->findChildren<QPushButton*>();
+    QCOMPARE(keys.size(), 16);
+    for (const QPushButton* key : keys) {
+        QCOMPARE(key->font(), window);
+        // The face and size the caption is drawn in (none where the
+        // platform has no fonts, as Qt's offscreen platform on Windows).
+        QCOMPARE(key->fontInfo().pixelSize(), form->fontInfo().pixelSize());
+        QCOMPARE(key->fontInfo().family(), form->fontInfo().family());
+    }
+    QCOMPARE(form->menuBar()->font(), window);
+    QCOMPARE(form->menuBar()->fontInfo().pixelSize(), form->fontInfo().pixelSize());
+    // The display keeps its larger size of the same face.
+    QCOMPARE(form->Edit1->font().family(), window.family());
+    QCOMPARE(form->Edit1->font().pixelSize(), 21);
 }
 
 QTEST_MAIN(StyleTest)
