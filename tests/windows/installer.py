@@ -58,9 +58,9 @@ class Prefix:
         self.run("cmd", "/c", "exit")  # the runner makes the prefix first
 
     def run(self, *argv, check=True):
-        # No display: the installer's silent mode shows nothing, and a wine
-        # server left holding no display would keep a later window off the
-        # test's X server.
+        # No display: silent mode shows nothing. Waiting for the wine server
+        # to end also means that a later program (the smoke test's) starts
+        # a server of its own, on the test's X display.
         env = dict(os.environ, DISPLAY="")
         result = subprocess.run([os.environ["WINE_RUN"], *argv], env=env,
                                 capture_output=True, timeout=300)
