@@ -7,7 +7,9 @@
 #   SHA256SUMS                        over the three
 # VERSION is the CMake project's. Every timestamp comes from the commit
 # (SOURCE_DATE_EPOCH), so two builds of one commit, in any folders, give
-# the same bytes.
+# the same bytes. Both builds start from empty trees: rcc writes
+# SOURCE_DATE_EPOCH into the resources it compiles, and a tree left by an
+# earlier build would keep the resources, and times, it compiled then.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -29,15 +31,16 @@ log() { printf '[release] %s\n' "$*"; }
 
 log "commit $(git rev-parse --short HEAD), SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
 
-# Windows: calculator.exe and its installer (build/windows-release).
-"$root/scripts/windows.sh" release
+# Windows: calculator.exe and its installer.
 windows="$root/build/windows-release"
+rm -rf "$windows"
+"$root/scripts/windows.sh" release
 
 # Debian: the Release build, packed by cpack.
-linux="$root/build/release"
+linux="$root/build/debian-release"
+rm -rf "$linux"
 cmake -S "$root" -B "$linux" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCALC_BENCH=OFF >/dev/null
 cmake --build "$linux" -j "$jobs"
-rm -rf "$linux/package"
 cpack -G DEB --config "$linux/CPackConfig.cmake" -B "$linux/package" >/dev/null
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=\([0-9]*\.[0-9]*\.[0-9]*\).*/\1/p' "$linux/CMakeCache.txt")
