@@ -220,8 +220,11 @@ class InstallerTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        # A prefix is some 700 MB; a failed group's stays for a look.
+        # A prefix is some 700 MB; a failed group's stays for a look. Its
+        # wine server writes the registry out as it ends, so it goes first.
         if cls.prefix and getattr(cls, "passed", False):
+            subprocess.run([cls.prefix.wineserver, "-k"], env=dict(os.environ, WINEPREFIX=cls.prefix.path))
+            subprocess.run([cls.prefix.wineserver, "-w"], env=dict(os.environ, WINEPREFIX=cls.prefix.path))
             shutil.rmtree(cls.prefix.path, ignore_errors=True)
 
     def assert_installed(self, folder):
