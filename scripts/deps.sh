@@ -2,7 +2,8 @@
 # Installs the Debian packages that are missing for one purpose:
 #   deps.sh run    build the calculator and start it
 #   deps.sh test   build and run every test, the Windows build's too
-#   deps.sh windows  cross-build the calculator for Windows
+#   deps.sh windows  cross-build the calculator for Windows and its installer
+#   deps.sh release  build the release: Windows and Debian packages
 # Quick when everything is there: it only asks dpkg.
 set -euo pipefail
 
@@ -20,7 +21,12 @@ windows_packages=(
     g++ cmake make ninja-build qt6-base-dev qt6-translations-l10n
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     dpkg-dev xz-utils
+    # The installer.
+    nsis
 )
+
+# The release: both builds, and git for the commit's time.
+release_packages=("${windows_packages[@]}" git)
 
 # Everything the Windows build needs, and more.
 test_packages=(
@@ -37,7 +43,8 @@ case "$purpose" in
     run) wanted=("${run_packages[@]}") ;;
     test) wanted=("${test_packages[@]}") ;;
     windows) wanted=("${windows_packages[@]}") ;;
-    *) echo "usage: $0 run|test|windows" >&2; exit 2 ;;
+    release) wanted=("${release_packages[@]}") ;;
+    *) echo "usage: $0 run|test|windows|release" >&2; exit 2 ;;
 esac
 
 missing=()

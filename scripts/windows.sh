@@ -4,6 +4,8 @@
 #   windows.sh          build calculator.exe
 #   windows.sh test     also build the test suites for Windows and run them
 #                       under wine through CTest
+#   windows.sh release  build calculator.exe and its installer in a tree of
+#                       their own, build/windows-release (scripts/release.sh)
 #
 # Debian has no Qt for Windows, so the first run builds a static Qt from
 # Debian's own qt6-base source with mingw-w64 and keeps the installed result
@@ -14,8 +16,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 purpose=${1:-build}
 case "$purpose" in
-    build | test) ;;
-    *) echo "usage: $0 [test]" >&2; exit 2 ;;
+    build | test | release) ;;
+    *) echo "usage: $0 [test|release]" >&2; exit 2 ;;
 esac
 jobs=$(nproc)
 
@@ -119,6 +121,7 @@ build_qt() {
 log "Qt $qt_version for Windows: $qt_prefix"
 
 build="$root/build/windows"
+[ "$purpose" = release ] && build="$root/build/windows-release"
 testing=OFF
 [ "$purpose" = test ] && testing=ON
 cmake -S "$root" -B "$build" -G Ninja \
@@ -126,11 +129,11 @@ cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=MinSizeRel -DCALC_BENCH=OFF \
     -DBUILD_TESTING=$testing -DCALC_WERROR=$testing \
     -DCALC_LIBJPEG_TURBO_VERSION="$(cat "$qt_prefix/libjpeg-turbo-version")" >/dev/null
-if [ "$purpose" = test ]; then
-    cmake --build "$build" --parallel "$jobs"
-else
-    cmake --build "$build" --parallel "$jobs" --target calculator
-fi
+case "$purpose" in
+    test) cmake --build "$build" --parallel "$jobs" ;;
+    release) cmake --build "$build" --parallel "$jobs" --target calculator setup ;;
+    *) cmake --build "$build" --parallel "$jobs" --target calculator ;;
+esac
 # Qt puts a Windows build's programs at the top of the build tree.
 log "$build/calculator.exe: $(stat -c %s "$build/calculator.exe") bytes"
 

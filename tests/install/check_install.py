@@ -61,12 +61,21 @@ class Validators(unittest.TestCase):
         self.assertIn('<release version="%s"' % release, text)
 
 
+# Timestamps in the package come from here, as a release takes them from
+# its commit.
+SOURCE_DATE_EPOCH = "1700000000"
+
+
+def cpack(out_dir):
+    return run([ARGS.cpack, "-G", "DEB", "--config", ARGS.cpack_config, "-B", out_dir],
+               env=dict(os.environ, SOURCE_DATE_EPOCH=SOURCE_DATE_EPOCH))
+
+
 class Package(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.scratch = tempfile.mkdtemp(prefix="calculator-deb-")
-        result = run([ARGS.cpack, "-G", "DEB", "--config", ARGS.cpack_config,
-                      "-B", os.path.join(cls.scratch, "out")])
+        result = cpack(os.path.join(cls.scratch, "out"))
         debs = glob.glob(os.path.join(cls.scratch, "out", "*.deb"))
         if result.returncode != 0 or len(debs) != 1:
             shutil.rmtree(cls.scratch)
@@ -90,7 +99,8 @@ class Package(unittest.TestCase):
 
     def test_control_fields(self):
         self.assertEqual(self.field("Package"), "calculator")
-        self.assertTrue(self.field("Version").startswith(ARGS.version + "-"), self.field("Version"))
+        # Three parts, as the release files name it; no Debian revision.
+        self.assertEqual(self.field("Version"), ".".join(ARGS.version.split(".")[:3]))
         self.assertEqual(self.field("Section"), "utils")
         self.assertTrue(self.field("Maintainer"))
         self.assertTrue(self.field("Description"))
@@ -130,6 +140,17 @@ class Package(unittest.TestCase):
             for name in files:
                 path = os.path.relpath(os.path.join(directory, name), self.root)
                 self.assertTrue(path.startswith(("usr/bin/", "usr/share/")), path)
+
+    def test_packed_again_elsewhere_gives_the_same_bytes(self):
+        # Order, modes, owners and times of the members and archives are
+        # fixed: only what was built decides the bytes.
+        again = cpack(os.path.join(self.scratch, "again", "elsewhere"))
+        self.assertEqual(again.returncode, 0, again.stdout + again.stderr)
+        second = os.path.join(self.scratch, "again", "elsewhere", os.path.basename(self.deb))
+        self.assertTrue(filecmp.cmp(self.deb, second, shallow=False), "the two packages differ")
+        for member in run(["ar", "tv", self.deb]).stdout.splitlines():
+            with self.subTest(member=member.split()[-1]):
+                self.assertIn(" 2023 ", member, "ar member dated from SOURCE_DATE_EPOCH")
 
     def test_installed_tree_validates(self):
         # Checks the metainfo against what is installed beside it: the

@@ -3,6 +3,8 @@
 with its images, and the version block.
   --rc calculator.rc   compiles the script with windres and reads the .res;
                        exits 77 (skipped) when there is no windres to run
+  --include DIR        (with --rc, repeatable) where the files that the
+                       build makes for the script are: headers, manifest
   --exe calculator.exe reads them back from the executable's resource
                        section, and checks that it imports only DLLs that
                        ship with Windows
@@ -218,9 +220,10 @@ def preprocessor_options(windres):
     raise RuntimeError("windres needs a C preprocessor: neither %sgcc nor cpp nor gcc" % prefix)
 
 
-def compile_rc(windres, rc, work_dir):
+def compile_rc(windres, rc, include_dirs, work_dir):
     out = os.path.join(work_dir, "calculator.res")
-    command = [windres, *preprocessor_options(windres), "-i", rc, "-O", "res", "-o", out]
+    includes = ["-I" + os.path.abspath(d) for d in include_dirs]
+    command = [windres, *preprocessor_options(windres), *includes, "-i", rc, "-O", "res", "-o", out]
     # Run from elsewhere, as a build does: paths in the script resolve
     # against the script's own directory.
     result = subprocess.run(command, cwd=work_dir, capture_output=True, text=True)
@@ -477,6 +480,7 @@ def main():
     source.add_argument("--exe")
     parser.add_argument("--version", required=True)
     parser.add_argument("--carries", action="append", default=[])
+    parser.add_argument("--include", action="append", default=[])
     ARGS, rest = parser.parse_known_args()
     if ARGS.exe:
         with open(ARGS.exe, "rb") as f:
@@ -488,7 +492,7 @@ def main():
         return SKIPPED
     else:
         with tempfile.TemporaryDirectory() as work_dir:
-            RESOURCES = read_res(compile_rc(ARGS.windres, os.path.abspath(ARGS.rc), work_dir))
+            RESOURCES = read_res(compile_rc(ARGS.windres, os.path.abspath(ARGS.rc), ARGS.include, work_dir))
     program = unittest.main(argv=[sys.argv[0], *rest], exit=False, verbosity=2)
     return 0 if program.result.wasSuccessful() else 1
 

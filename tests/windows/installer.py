@@ -1,0 +1,453 @@
+"""The Windows installer under wine64. Each group runs in a wine prefix made
+afresh for it (WINEPREFIX is removed first), so that nothing an earlier run
+installed can stand in for what this one should have done.
+
+  Lifecycle     silent install: files, Start-menu shortcut and every value
+                of the Uninstall entry; install again over it: one entry,
+                current files; silent uninstall: nothing left behind
+  OtherFolder   /D= installs into the folder given, and uninstalling there
+                leaves the folder's parent as it was
+  Starts        the installed calculator.exe passes the smoke test
+  Resources     the installer's own PE: 64-bit, icon, version block, and a
+                manifest that asks for elevation
+  Reproducible  no link time or build folder in calculator.exe, and the
+                installer made again from copies in another folder is the
+                same bytes
+
+Run one group by naming it after the options."""
+
+import argparse
+import filecmp
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "resources"))
+import check_resources as pe  # noqa: E402  (the PE reader)
+
+# Wine turns command-line bytes into Windows text with the locale's
+# character set: without UTF-8, /D=C:\Программы arrives as question marks.
+os.environ["LC_ALL"] = "C.UTF-8"
+
+ARGS = None
+PRODUCT = "Калькулятор"
+UNINSTALL = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall"
+KEY = UNINSTALL + r"\io.github.kalkulyator.Calculator"
+DEFAULT_FOLDER = "C:\\Program Files\\" + PRODUCT
+SHORTCUT = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\%s.lnk" % PRODUCT
+
+
+# ---- the wine prefix ----------------------------------------------------
+
+class Prefix:
+    """WINEPREFIX, made afresh. Every program runs through the build's wine
+    runner; afterwards the wine server is waited for, which also waits for
+    programs the first one started (the uninstaller runs a copy of itself)."""
+
+    def __init__(self):
+        self.path = os.environ["WINEPREFIX"]
+        wine = os.environ.get("CALC_WINE", "/usr/lib/wine/wine64")
+        self.wineserver = wine[:-len("wine64")] + "wineserver64"
+        shutil.rmtree(self.path, ignore_errors=True)
+        self.run("cmd", "/c", "exit")  # the runner makes the prefix first
+
+    def run(self, *argv, check=True):
+        # No display: silent mode shows nothing. Waiting for the wine server
+        # to end also means that a later program (the smoke test's) starts
+        # a server of its own, on the test's X display.
+        env = dict(os.environ, DISPLAY="")
+        result = subprocess.run([os.environ["WINE_RUN"], *argv], env=env,
+                                capture_output=True, timeout=300)
+        subprocess.run([self.wineserver, "-w"], env=env, timeout=300)
+        if check and result.returncode != 0:
+            raise AssertionError("%s exited with %d:\n%s" % (
+                " ".join(argv), result.returncode, (result.stdout + result.stderr).decode(errors="replace")))
+        return result.returncode
+
+    def unix(self, windows_path):
+        """C:\\a\\b -> PREFIX/drive_c/a/b"""
+        drive, rest = windows_path.split(":", 1)
+        if drive.upper() != "C":
+            raise ValueError("only drive C: is in the prefix: " + windows_path)
+        return os.path.join(self.path, "drive_c", *[p for p in rest.split("\\") if p])
+
+    def files(self):
+        """Every path under C:\\ but the temporary folders, which are
+        scratch space: the uninstaller's copy of itself waits there for the
+        next restart of Windows to be deleted."""
+        root = os.path.join(self.path, "drive_c")
+        found = set()
+        for directory, subdirectories, names in os.walk(root):
+            relative = os.path.relpath(directory, root)
+            parts = relative.split(os.sep)
+            if len(parts) >= 3 and parts[0] == "users" and parts[2] == "Temp":
+                subdirectories[:] = []
+                continue
+            for name in subdirectories + names:
+                found.add(os.path.normpath(os.path.join(relative, name)))
+        return found
+
+    def registry(self, key):
+        """{subkey path: {value name: value}} under key, or None if it is not there."""
+        with tempfile.TemporaryDirectory() as scratch:
+            out = os.path.join(scratch, "export.reg")
+            code = self.run("reg", "export", key, "Z:" + out.replace("/", "\\"), "/y", check=False)
+            if code != 0:
+                return None
+            with open(out, "rb") as f:
+                return parse_reg(f.read().decode("utf-16"))
+
+    def install(self, *options):
+        self.run(ARGS.setup, "/S", *options)
+
+    def entries(self):
+        """The Uninstall entries that name the calculator."""
+        return {k: v for k, v in (self.registry(UNINSTALL) or {}).items()
+                if v.get("DisplayName") == PRODUCT}
+
+
+def parse_reg(text):
+    """{key: {value name: str or int}} from what `reg export` writes."""
+    keys, current = {}, None
+    for line in text.splitlines():
+        if line.startswith("[") and line.endswith("]"):
+            current = keys.setdefault(line[1:-1], {})
+        elif line.startswith('"') and current is not None:
+            name, at = quoted(line, 0)
+            value = line[at + 1:]  # past the "="
+            if value.startswith('"'):
+                current[name] = quoted(value, 0)[0]
+            elif value.startswith("dword:"):
+                current[name] = int(value[6:], 16)
+            else:
+                current[name] = value
+    return keys
+
+
+def quoted(text, at):
+    """The string in quotes at text[at], with its backslash escapes undone,
+    and where it ends."""
+    out, i = [], at + 1
+    while text[i] != '"':
+        if text[i] == "\\":
+            i += 1
+        out.append(text[i])
+        i += 1
+    return "".join(out), i + 1
+
+
+# ---- shortcuts ----------------------------------------------------------
+
+class ShellLink:
+    """What a .lnk file says: target (from its item list, where the shell
+    keeps every folder's long Unicode name), ANSI path of its link info,
+    working folder and icon."""
+
+    HAS_ID_LIST, HAS_LINK_INFO, HAS_NAME, HAS_RELATIVE_PATH = 0x1, 0x2, 0x4, 0x8
+    HAS_WORKING_DIR, HAS_ARGUMENTS, HAS_ICON_LOCATION, IS_UNICODE = 0x10, 0x20, 0x40, 0x80
+
+    def __init__(self, data):
+        header_size, = struct.unpack_from("<I", data, 0)
+        if header_size != 0x4C or data[4:20] != bytes.fromhex("0114020000000000c000000000000046"):
+            raise ValueError("not a shell link")
+        flags, = struct.unpack_from("<I", data, 0x14)
+        self.icon_index, = struct.unpack_from("<i", data, 0x38)
+        at = 0x4C
+        self.target = None
+        if flags & self.HAS_ID_LIST:
+            size, = struct.unpack_from("<H", data, at)
+            self.target = self.id_list_path(data[at + 2:at + 2 + size])
+            at += 2 + size
+        self.link_info_path = None
+        if flags & self.HAS_LINK_INFO:
+            size, _, link_flags, _, base_at = struct.unpack_from("<IIIII", data, at)
+            if link_flags & 1:
+                end = data.index(b"\0", at + base_at)
+                self.link_info_path = data[at + base_at:end]
+            at += size
+        self.strings = {}
+        wide = bool(flags & self.IS_UNICODE)
+        for flag, name in ((self.HAS_NAME, "name"), (self.HAS_RELATIVE_PATH, "relative_path"),
+                           (self.HAS_WORKING_DIR, "working_dir"), (self.HAS_ARGUMENTS, "arguments"),
+                           (self.HAS_ICON_LOCATION, "icon")):
+            if flags & flag:
+                count, = struct.unpack_from("<H", data, at)
+                size = count * (2 if wide else 1)
+                raw = data[at + 2:at + 2 + size]
+                self.strings[name] = (raw.decode("utf-16-le") if wide else raw.decode("latin-1")).rstrip("\0")
+                at += 2 + size
+
+    @staticmethod
+    def id_list_path(items):
+        parts, at = [], 0
+        while True:
+            size, = struct.unpack_from("<H", items, at)
+            if size == 0:
+                break
+            item = items[at:at + size]
+            kind = item[2] & 0x70
+            if kind == 0x20:  # a drive: "C:\"
+                parts.append(item[3:item.index(b"\0", 3)].decode("ascii").rstrip("\\"))
+            elif kind == 0x30:  # a folder or file: the long name closes its extension block
+                extension_at, = struct.unpack_from("<H", item, size - 2)
+                block = item[extension_at:size - 2]
+                end = len(block) - 2  # the name's terminating zero
+                start = end
+                while start >= 2 and block[start - 2:start] != b"\0\0":
+                    start -= 2
+                parts.append(block[start:end].decode("utf-16-le"))
+            at += size
+        return "\\".join(parts)
+
+
+# ---- checks shared by the groups -----------------------------------------
+
+class InstallerTest(unittest.TestCase):
+    prefix = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.prefix = Prefix()
+        # What a machine holds without the calculator: wine has run the
+        # registry tool once, as the checks will.
+        cls.prefix.registry(UNINSTALL)
+
+    @classmethod
+    def tearDownClass(cls):
+        # A prefix is some 700 MB; a failed group's stays for a look. Its
+        # wine server writes the registry out as it ends, so it goes first.
+        if cls.prefix and getattr(cls, "passed", False):
+            subprocess.run([cls.prefix.wineserver, "-k"], env=dict(os.environ, WINEPREFIX=cls.prefix.path))
+            subprocess.run([cls.prefix.wineserver, "-w"], env=dict(os.environ, WINEPREFIX=cls.prefix.path))
+            shutil.rmtree(cls.prefix.path, ignore_errors=True)
+
+    def assert_installed(self, folder):
+        p = self.prefix
+        with self.subTest(check="files"):
+            installed = p.unix(folder)
+            self.assertEqual(sorted(os.listdir(installed)), ["calculator.exe", "uninstall.exe"])
+            self.assertTrue(filecmp.cmp(os.path.join(installed, "calculator.exe"), ARGS.exe, shallow=False),
+                            "the installed calculator.exe is the build's")
+            with open(os.path.join(installed, "uninstall.exe"), "rb") as f:
+                self.assertEqual(pe.PeFile(f.read()).machine, 0x8664, "a 64-bit uninstaller")
+
+        exe = folder + "\\calculator.exe"
+        with self.subTest(check="shortcut"):
+            with open(p.unix(SHORTCUT), "rb") as f:
+                link = ShellLink(f.read())
+            self.assertEqual(link.target, exe)
+            self.assertEqual(link.strings.get("working_dir"), folder)
+            self.assertEqual((link.strings.get("icon"), link.icon_index), (exe, 0))
+            self.assertNotIn("arguments", {k for k, v in link.strings.items() if v})
+            # The link info keeps the path in the ANSI code page too, which
+            # may not hold every letter; what it holds must agree.
+            ansi = link.link_info_path
+            self.assertIsNotNone(ansi)
+            self.assertEqual(len(ansi), len(exe.encode("ascii", "replace")))
+            for have, want in zip(ansi.decode("latin-1"), exe):
+                if want.isascii():
+                    self.assertEqual(have, want, ansi)
+
+        with self.subTest(check="uninstall entry"):
+            entries = p.entries()
+            self.assertEqual(list(entries), [KEY], "one entry")
+            values = entries[KEY]
+            uninstaller = '"%s\\uninstall.exe"' % folder
+            expected = {
+                "DisplayName": PRODUCT,
+                "DisplayVersion": ARGS.version,
+                "Publisher": ARGS.publisher,
+                "DisplayIcon": exe,
+                "InstallLocation": folder,
+                "UninstallString": uninstaller,
+                "QuietUninstallString": uninstaller + " /S",
+                "NoModify": 1,
+                "NoRepair": 1,
+            }
+            self.assertEqual({k: v for k, v in values.items() if k != "EstimatedSize"}, expected)
+            total = sum(os.path.getsize(os.path.join(installed, n)) for n in os.listdir(installed))
+            self.assertIn(values.get("EstimatedSize"), (total // 1024, total // 1024 + 1), "KiB")
+
+    def uninstall(self):
+        """Runs the entry's quiet uninstall command, as an administrator's
+        tool would."""
+        command = self.prefix.entries()[KEY]["QuietUninstallString"]
+        program, options = command[1:].split('" ', 1)
+        self.prefix.run(program, *options.split())
+
+    def assert_as_before(self, files_before, entries_before):
+        self.assertEqual(sorted(self.prefix.files() ^ files_before), [], "files added or removed")
+        self.assertEqual(self.prefix.registry(UNINSTALL), entries_before, "Uninstall entries")
+        self.assertIsNone(self.prefix.registry(KEY))
+
+
+class Lifecycle(InstallerTest):
+    def test_install_reinstall_uninstall(self):
+        p = self.prefix
+        files_before, entries_before = p.files(), p.registry(UNINSTALL)
+        self.assertEqual(p.entries(), {})
+
+        p.install()
+        self.assert_installed(DEFAULT_FOLDER)
+
+        # An older installation: other program bytes, another version.
+        with open(p.unix(DEFAULT_FOLDER + "\\calculator.exe"), "wb") as f:
+            f.write(b"MZ an older calculator")
+        p.run("reg", "add", KEY, "/v", "DisplayVersion", "/d", "0.9.0.0", "/f")
+        p.install()
+        self.assert_installed(DEFAULT_FOLDER)
+
+        self.uninstall()
+        self.assert_as_before(files_before, entries_before)
+        type(self).passed = True
+
+
+class OtherFolder(InstallerTest):
+    def test_install_and_uninstall_in_the_folder_given(self):
+        p = self.prefix
+        parent = "C:\\Программы"
+        os.makedirs(p.unix(parent))
+        files_before, entries_before = p.files(), p.registry(UNINSTALL)
+
+        # /D= comes last and takes the rest of the line unquoted. Wine puts
+        # quotes around an argument with a space, which hides it from the
+        # installer, so the folder here has none.
+        folder = parent + "\\" + PRODUCT
+        p.install("/D=" + folder)
+        self.assert_installed(folder)
+        self.assertFalse(os.path.exists(p.unix(DEFAULT_FOLDER)))
+
+        self.uninstall()
+        self.assert_as_before(files_before, entries_before)
+        type(self).passed = True
+
+
+class Starts(InstallerTest):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.prefix.install()
+
+    def test_installed_calculator_passes_the_smoke_test(self):
+        sys.path.insert(0, HERE)
+        import smoke
+        smoke.CALCULATOR_EXE = DEFAULT_FOLDER + "\\calculator.exe"
+        result = unittest.TextTestRunner(verbosity=2).run(
+            unittest.defaultTestLoader.loadTestsFromTestCase(smoke.WindowsSmokeTest))
+        self.assertTrue(result.wasSuccessful(), "the smoke test of the installed program")
+        type(self).passed = True
+
+
+# ---- without wine -------------------------------------------------------
+
+RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = pe.RT_ICON, pe.RT_GROUP_ICON, pe.RT_VERSION, pe.RT_MANIFEST
+
+
+def ico_images(path):
+    """{(width, bits): image bytes} of an .ico file."""
+    with open(path, "rb") as f:
+        data = f.read()
+    _, _, count = struct.unpack_from("<HHH", data, 0)
+    images = {}
+    for i in range(count):
+        width, _, _, _, _, bits, size, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
+        images[(width or 256, bits)] = data[offset:offset + size]
+    return images
+
+
+class Resources(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        with open(ARGS.setup, "rb") as f:
+            cls.pe = pe.PeFile(f.read())  # refuses anything but PE32+
+        cls.resources = cls.pe.resources()
+
+    def test_a_64_bit_windows_program(self):
+        self.assertEqual(self.pe.machine, 0x8664, "x86-64")
+        self.assertEqual(self.pe.subsystem, 2, "a window program")
+
+    def test_icon_is_the_programs(self):
+        groups = [name for (kind, name) in self.resources if kind == RT_GROUP_ICON]
+        self.assertEqual(len(groups), 1, "one icon group")
+        group = self.resources[(RT_GROUP_ICON, groups[0])][1]
+        _, _, count = struct.unpack_from("<HHH", group, 0)
+        carried = {}
+        for i in range(count):
+            width, _, _, _, _, bits, _, ident = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * i)
+            carried[(width or 256, bits)] = self.resources[(RT_ICON, ident)][1]
+        self.assertEqual(carried, ico_images(ARGS.icon))
+
+    def test_version_block(self):
+        (key, fixed, children), _ = pe.read_version_node(self.resources[(RT_VERSION, 1)][1], 0)
+        fields = struct.unpack("<13I", fixed)
+        version = tuple(int(n) for n in ARGS.version.split("."))
+        for high, low in ((fields[2], fields[3]), (fields[4], fields[5])):
+            self.assertEqual((high >> 16, high & 0xFFFF, low >> 16, low & 0xFFFF), version)
+        tables = next(c for c in children if c[0] == "StringFileInfo")[2]
+        # Russian; the code page half of the key is NSIS's (1251), the
+        # strings themselves are UTF-16 as in every PE version block.
+        self.assertEqual([t[0][:4] for t in tables], ["0419"])
+        strings = {k: v for k, v, _ in tables[0][2]}
+        self.assertEqual(strings.get("ProductName"), PRODUCT)
+        self.assertEqual(strings.get("ProductVersion"), ARGS.version)
+        self.assertEqual(strings.get("FileVersion"), ARGS.version)
+        self.assertEqual(strings.get("CompanyName"), ARGS.publisher)
+
+    def test_asks_for_elevation(self):
+        manifest = ET.fromstring(self.resources[(RT_MANIFEST, 1)][1])
+        level = manifest.find(".//{urn:schemas-microsoft-com:asm.v3}requestedExecutionLevel")
+        self.assertEqual(level.get("level"), "requireAdministrator")
+
+
+class Reproducible(unittest.TestCase):
+    def test_no_link_time_and_no_build_folder_in_the_program(self):
+        with open(ARGS.exe, "rb") as f:
+            data = f.read()
+        program = pe.PeFile(data)
+        pe_at, = struct.unpack_from("<I", data, 0x3C)
+        timestamp, = struct.unpack_from("<I", data, pe_at + 8)
+        self.assertEqual(timestamp, 0, "PE header TimeDateStamp")
+        self.assertEqual(program.magic, 0x20B)
+        for folder in (ARGS.source_dir, ARGS.build_dir):
+            with self.subTest(folder=folder):
+                for encoding in ("utf-8", "utf-16-le"):
+                    self.assertNotIn(folder.encode(encoding), data)
+
+    def test_installer_made_again_elsewhere_is_the_same(self):
+        with tempfile.TemporaryDirectory(prefix="calculator-setup-") as scratch:
+            # Another folder, other names: only the contents may count.
+            copy = os.path.join(scratch, "elsewhere", "program.exe")
+            os.makedirs(os.path.dirname(copy))
+            shutil.copyfile(ARGS.exe, copy)
+            out = os.path.join(scratch, "again.exe")
+            result = subprocess.run(ARGS.makensis + ["-DCALC_EXE=" + copy, "-DCALC_OUTFILE=" + out, ARGS.nsi],
+                                    capture_output=True, text=True, cwd=scratch)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            self.assertTrue(filecmp.cmp(out, ARGS.setup, shallow=False), "the two installers differ")
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--setup", required=True, help="the installer")
+    parser.add_argument("--exe", required=True, help="the calculator.exe it carries")
+    parser.add_argument("--icon", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--publisher", required=True)
+    parser.add_argument("--nsi")
+    parser.add_argument("--makensis", type=lambda s: s.split("|"), help="the build's makensis command, |-separated")
+    parser.add_argument("--source-dir")
+    parser.add_argument("--build-dir")
+    ARGS, rest = parser.parse_known_args()
+    program = unittest.main(argv=[sys.argv[0], *rest], exit=False, verbosity=2)
+    return 0 if program.result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
