@@ -107,11 +107,13 @@ class Session:
             except Exception:
                 return
             for child in children:
+                # A window may be destroyed between any two of these requests
+                # (an error box closing as the tree is read): it is no client.
                 try:
-                    attributes = child.get_attributes()
+                    managed = child.get_attributes().map_state == X.IsViewable and child.get_wm_state()
                 except Exception:
                     continue
-                if attributes.map_state == X.IsViewable and child.get_wm_state():
+                if managed:
                     found.append((child, self.title(child)))
                 else:
                     walk(child)
