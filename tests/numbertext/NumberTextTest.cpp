@@ -187,6 +187,15 @@ const ReadCase kAccepted[] = {
     {"9007199254740993", 9007199254740992.0},
     {"9007199254740993.000000000000000000000000000001", 9007199254740994.0},
     {"9007199254740995", 9007199254740996.0},
+    // Digits past 2^53 with a fraction: the digits as one double, then a power of
+    // ten, would round twice. 9007199254740992 is 2^53 itself.
+    {"90071992547409.92", 90071992547409.921875},
+    {"90071992547409.93", 90071992547409.9375},
+    {"90071992547409.97", 90071992547409.96875},
+    {"99999999999999.99", 99999999999999.984375},
+    {"900719925474099.5", 900719925474099.5},
+    {"123456789012345.67", 123456789012345.671875},
+    {"9007199254740994.5", 9007199254740994.0},
     {"inf", kInf},
     {"  +Inf", kInf},
     {"-iNF", -kInf},
@@ -215,7 +224,7 @@ TEST(StrToFloat, LongDigitStrings)
 }
 
 const char* const kRejected[] = {
-    "", " ", ".", "+", "-", "E5", "e5", ".e5", "1e", "1e+", "1E-", "1e 5", "1e5.5",
+    "", " ", ".", "+", "-", "E5", "e5", ".e5", "1e", "1e+", "1E-", "1e ", "1E- ", "1e 5", "1e5.5",
     "\t1", "1\t", "- 1", "++1", "1..5", "1.5.", "1 000", "1,5", "0x10", "1f",
     "INF ", "-NAN", "+NAN", "Infinity", "IN", "Error", "Error5",
     "1E309", "-1E309", "1E99999999999999999999", "1.797693134862315808e308",
@@ -246,6 +255,8 @@ TEST(EConvertError, MessageHoldsTheWholeText)
         {u"  1,5 ", "'  1,5 '"},
         {u"Ошибка", "'\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0'"},
         {u"\U0001F600", "'\xF0\x9F\x98\x80'"},
+        // The last character of each UTF-8 length and the first of the next.
+        {u"\u007F\u0080\u07FF\u0800\uFFFF", "'\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF'"},
         // An unpaired surrogate stays in Message() but is replaced in what().
         {std::u16string(u"a") + char16_t(0xD800) + u"b", "'a\xEF\xBF\xBD" "b'"},
         {std::u16string(1, char16_t(0xDC00)), "'\xEF\xBF\xBD'"},

@@ -78,11 +78,16 @@ void LayoutTest::keypadCells()
             QPushButton* button = KeyOf(*form, QLatin1Char(captions[row][column][0]));
             QVERIFY(button != nullptr);
             const QRect cell = button->geometry();
-            // Cells tile the panel with no gap, each a quarter within a pixel.
+            // Cells tile the panel with no gap, and every edge lies within half
+            // a pixel of its exact place at a quarter, a half, three quarters.
             QCOMPARE(cell.left(), left);
             QCOMPARE(cell.top(), top);
-            QVERIFY2(std::abs(cell.width() * 4 - panel.width()) <= 4, qPrintable(QString::number(cell.width())));
-            QVERIFY2(std::abs(cell.height() * 4 - panel.height()) <= 4, qPrintable(QString::number(cell.height())));
+            const double exactLeft = panel.width() * column / 4.0;
+            const double exactTop = panel.height() * row / 4.0;
+            QVERIFY2(std::abs(cell.left() - exactLeft) <= 0.5,
+                qPrintable(u"left edge %1, exactly %2"_s.arg(cell.left()).arg(exactLeft)));
+            QVERIFY2(std::abs(cell.top() - exactTop) <= 0.5,
+                qPrintable(u"top edge %1, exactly %2"_s.arg(cell.top()).arg(exactTop)));
             if (width >= 0)
                 QCOMPARE(cell.width(), width);
             width = cell.width();

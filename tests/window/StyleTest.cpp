@@ -76,6 +76,13 @@ void StyleTest::appliedColours()
     QCOMPARE(QColor(display.pixel(display.width() - 20, display.height() / 2)), QColor(255, 255, 255));
     QCOMPARE(QColor(nine.pixel(6, 6)), QColor(180, 182, 194));
     QCOMPARE(QColor(nine.pixel(0, 0)), QColor(154, 160, 185));
+    // The frame's right and bottom edges lie inside the control, on its last
+    // column and row.
+    const QImage plus = KeyOf(*form, u'+')->grab().toImage();
+    for (const QImage& framed : {display, plus}) {
+        QCOMPARE(QColor(framed.pixel(framed.width() - 1, framed.height() / 2)), QColor(154, 160, 185));
+        QCOMPARE(QColor(framed.pixel(framed.width() / 2, framed.height() - 1)), QColor(154, 160, 185));
+    }
     const QPoint menuBar = form->menuBar()->geometry().topRight() + QPoint(-10, 5);
     QCOMPARE(QColor(window.pixel(menuBar)), QColor(227, 229, 234));
 

@@ -116,7 +116,12 @@ def action_index(accessible, name):
 
 class ScreenReaderTest(unittest.TestCase):
     def setUp(self):
-        self.program = session.launch([CALCULATOR], **bus_env)
+        self.start()
+
+    def start(self, **env):
+        """Starts the calculator and finds it, its window and its display on
+        the accessibility bus."""
+        self.program = session.launch([CALCULATOR], **bus_env, **env)
         self.addCleanup(xharness.stop, self.program)
         self.app = pump_until(self.application, "the calculator on the accessibility bus")
         self.frame = pump_until(self.window, f'the frame "{CAPTION}" on the accessibility bus')
@@ -209,6 +214,19 @@ class ScreenReaderTest(unittest.TestCase):
                 pump_until(lambda: replayed(before) == shown,
                            lambda: f'the change from "{before}" to "{shown}" announced '
                                    f'(heard {announced})')
+
+    # The program takes the decimal separator from the user's locale when it
+    # starts; nothing else sets it.
+    def test_decimal_separator_follows_the_locale(self):
+        for locale, shown in [("ru_RU.UTF-8", "3,5"), ("C", "3.5")]:
+            with self.subTest(locale=locale):
+                xharness.stop(self.program)
+                self.start(LC_ALL=locale)
+                for caption in "7/2=":
+                    self.press(caption)
+                    pump_for(CLICK_DELAY)
+                pump_until(lambda: self.text() == shown,
+                           lambda: f'"{shown}" on the display (it shows "{self.text()}")')
 
     # Qt 6.4 hands assistive tools an editable-text interface on a read-only
     # line edit; the display must not take their writes.

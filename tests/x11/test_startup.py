@@ -1,6 +1,6 @@
-"""Start-up on a real X server: the window maps and paints, a missing style is
-reported once before the window opens, and closing the window ends the program
-with exit code 0."""
+"""Start-up on a real X server: the window maps centred, with its icons, and
+paints; its error boxes belong to it; a missing style is reported once before
+the window opens; and closing the window ends the program with exit code 0."""
 
 import os
 import sys
@@ -14,12 +14,34 @@ CALCULATOR_NOSTYLE = os.environ["CALCULATOR_NOSTYLE"]
 CAPTION = "Калькулятор"
 STYLE_WINDOW = (227, 229, 234)
 STYLE_BUTTON = (180, 182, 194)
+KEYPAD = ["789+", "456-", "123*", "0C=/"]
+ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
 
 
 def client_area(session, window):
     """The 300 x 300 area below the menu bar, in screen coordinates."""
     x, y, width, height = session.geometry(window)
     return x, y + height - 300, width, 300
+
+
+def press(session, window, keys):
+    """Clicks the keypad keys named by the characters of keys."""
+    cx, cy, cw, ch = client_area(session, window)
+    for key in keys:
+        row = next(r for r, line in enumerate(KEYPAD) if key in line)
+        column = KEYPAD[row].index(key)
+        session.click(cx + (2 * column + 1) * cw // 8, cy + 38 + (2 * row + 1) * (ch - 38) // 8)
+
+
+def icon_sizes(session, window):
+    """The width and height of each image in _NET_WM_ICON."""
+    data = session.prop(window, "_NET_WM_ICON")
+    sizes = []
+    while data:
+        width, height = data[0], data[1]
+        sizes.append((width, height))
+        data = data[2 + width * height:]
+    return sizes
 
 
 class StartupTest(unittest.TestCase):
@@ -60,10 +82,28 @@ class StartupTest(unittest.TestCase):
             return len(colours) > 3
         wait_for(painted, "the window's first paint")
 
-        # Centred on the screen (frame aside).
+        # Centred on the screen. Its frame being unknown before the window
+        # maps, the program centres its own rectangle (menu bar and client
+        # area), and the window manager puts the frame's top-left corner at
+        # that rectangle's top-left corner. So "centred" is: the frame's
+        # top-left corner at the centred position of the window's own size,
+        # give or take the half pixel that an odd size leaves; the frame
+        # reaches beyond that rectangle to the right and below.
         screen_w, screen_h = s.screen
-        self.assertLess(abs((x + width // 2) - screen_w // 2), 20)
-        self.assertLess(abs((y + height // 2) - screen_h // 2), 40)
+        left, _, top, _ = s.prop(window, "_NET_FRAME_EXTENTS")
+        self.assertLessEqual(abs(x - left - (screen_w - width) / 2), 1, "frame's left edge")
+        self.assertLessEqual(abs(y - top - (screen_h - height) / 2), 1, "frame's top edge")
+
+        # One icon of each size the desktop may ask for.
+        self.assertEqual(sorted(icon_sizes(s, window)), [(n, n) for n in ICON_SIZES])
+
+        # An error box belongs to the window: the window manager keeps it
+        # above the window and places it there.
+        press(s, window, "5/0==")
+        box = s.wait_client(lambda w, t: t == CAPTION and self.is_box(w), "the error box")
+        self.assertEqual(box.get_wm_transient_for(), window)
+        s.close_window(box)
+        wait_for(lambda: not any(self.is_box(w) for w, _ in s.clients()), "the error box to close")
 
         s.close_window(window)
         self.assertEqual(program.wait(timeout=10), 0)

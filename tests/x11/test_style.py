@@ -1,6 +1,7 @@
 """The "Cyan Night" look on a real X server: sampled pixels of the window
 background, the display, and a button normal, under the mouse, pressed and
-focused must be the palette's colours exactly."""
+focused must be the palette's colours exactly, and the dark keys' captions
+white."""
 
 import os
 import sys
@@ -36,6 +37,13 @@ class StyleTest(unittest.TestCase):
         x, y = self.client
         return x + column * 75 + dx, y + 38 + row * 65 + dy
 
+    def assert_white_caption(self, column, row):
+        """The key's caption is drawn in white: antialiased, its brightest
+        pixels come within a few steps of it."""
+        x, y = self.in_cell(column, row, 1, 1)
+        brightest = max(min(p) for line in self.s.capture(x, y, 73, 63) for p in line)
+        self.assertGreaterEqual(brightest, 240, f"no white caption on the key in column {column}, row {row}")
+
     def test_palette_in_every_state(self):
         s = self.s
         menu_x, menu_y, menu_w, menu_h = self.menu
@@ -47,17 +55,20 @@ class StyleTest(unittest.TestCase):
         # Under the mouse: "8".
         s.move(*self.in_cell(1, 0, 37, 32))
         wait_for(lambda: s.pixel(*self.in_cell(1, 0)) == BUTTON_HOT, "the hot colour")
+        self.assert_white_caption(1, 0)
 
         # Held down: "4"; the other buttons stay as they are.
         s.move(*self.in_cell(0, 1, 37, 32))
         s.press()
         wait_for(lambda: s.pixel(*self.in_cell(0, 1)) == BUTTON_PRESSED, "the pressed colour")
+        self.assert_white_caption(0, 1)
         self.assertEqual(s.pixel(*self.in_cell(1, 0)), BUTTON_NORMAL)
         s.release()
 
         # Released and left: "4" keeps the focus.
         s.move(x + 250, y + 19)
         wait_for(lambda: s.pixel(*self.in_cell(0, 1)) == BUTTON_FOCUSED, "the focused colour")
+        self.assert_white_caption(0, 1)
         self.assertEqual(s.pixel(*self.in_cell(2, 0)), BUTTON_NORMAL)
         settle(0.1)
 

@@ -24,6 +24,7 @@ P_MIN_SIZE = 16
 P_MAX_SIZE = 32
 MWM_FUNC_RESIZE = 0x02
 MWM_FUNC_MAXIMIZE = 0x10
+MWM_FUNC_CLOSE = 0x20
 MAXIMIZE_ACTIONS = {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"}
 MAXIMIZED = {"_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT"}
 
@@ -86,13 +87,21 @@ class WindowMenuTest(unittest.TestCase):
                 count += 1
         return count
 
+    def assert_closable(self):
+        """The window can be closed from its frame, whatever the frame."""
+        functions = self.motif_functions()
+        self.assertTrue(functions is None or functions & MWM_FUNC_CLOSE, "Motif functions without close")
+        self.assertIn("_NET_WM_ACTION_CLOSE", self.allowed())
+
     def assert_locked(self, size):
+        self.assert_closable()
         self.assertEqual(self.fixed_size(), size)
         self.assertFalse(self.motif_functions() & MWM_FUNC_MAXIMIZE)
         self.assertFalse(self.allowed() & MAXIMIZE_ACTIONS)
         self.assertNotIn("_NET_WM_ACTION_RESIZE", self.allowed())
 
     def assert_unlocked(self):
+        self.assert_closable()
         self.assertIsNone(self.fixed_size())
         functions = self.motif_functions()
         self.assertTrue(functions is None or functions & MWM_FUNC_MAXIMIZE)
@@ -128,6 +137,7 @@ class WindowMenuTest(unittest.TestCase):
         hints = s.prop(self.window, "_MOTIF_WM_HINTS")
         self.assertTrue(hints[0] & 2)  # decorations given ...
         self.assertEqual(hints[2], 0)  # ... and there are none
+        self.assert_closable()
 
         # Below the menu bar the picture shows at its natural size from its
         # top-left corner.

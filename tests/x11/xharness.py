@@ -8,6 +8,7 @@ removed (they grab the pointer on a press and delay synthetic clicks).
 
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import tempfile
@@ -67,9 +68,12 @@ class Session:
         path = os.path.join(self.tmp, "rc.xml")
         with open(path, "w", encoding="utf-8") as f:
             f.write(config)
-        self.launch(["openbox", "--config-file", path])
-        check = self.atom("_NET_SUPPORTING_WM_CHECK")
-        wait_for(lambda: self.root.get_full_property(check, X.AnyPropertyType), "openbox to start")
+        # openbox claims the screen (and sets _NET_SUPPORTING_WM_CHECK) early
+        # in its start-up; a window mapped before that start-up ends is never
+        # managed. It runs its --startup command once it is ready for windows.
+        started = os.path.join(self.tmp, "openbox-started")
+        self.launch(["openbox", "--config-file", path, "--startup", "touch " + shlex.quote(started)])
+        wait_for(lambda: os.path.exists(started), "openbox to start")
 
     def close(self):
         for process in reversed(self.processes):
@@ -107,11 +111,13 @@ class Session:
             except Exception:
                 return
             for child in children:
+                # A window may be destroyed between any two of these requests
+                # (an error box closing as the tree is read): it is no client.
                 try:
-                    attributes = child.get_attributes()
+                    managed = child.get_attributes().map_state == X.IsViewable and child.get_wm_state()
                 except Exception:
                     continue
-                if attributes.map_state == X.IsViewable and child.get_wm_state():
+                if managed:
                     found.append((child, self.title(child)))
                 else:
                     walk(child)
