@@ -115,7 +115,7 @@ void SetOptionText(QPalette& palette, QPalette::ColorRole role, const QColor& te
     palette.setBrush(QPalette::Text, text);
 }
 
-void SetOptionColours(QPalette& palette, QPalette::ColorRole foreground, QPalette::ColorRole background,
+void SetOptionColors(QPalette& palette, QPalette::ColorRole foreground, QPalette::ColorRole background,
     const TFlatStyle::TFill& fill)
 {
     SetOptionBackground(palette, background, fill.Background);
@@ -123,7 +123,7 @@ void SetOptionColours(QPalette& palette, QPalette::ColorRole foreground, QPalett
 }
 
 // ... and in one colour group of a widget's own palette.
-void SetWidgetColours(QPalette& palette, QPalette::ColorGroup group, const QWidget& widget,
+void SetWidgetColors(QPalette& palette, QPalette::ColorGroup group, const QWidget& widget,
     const TFlatStyle::TFill& fill, const TFlatStyle::TFill* selection)
 {
     for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Button, widget.backgroundRole(), QPalette::Window})
@@ -171,9 +171,9 @@ QRect Inside(const QStyleOption& option)
 
 } // namespace
 
-TFlatStyle::TFlatStyle(const TColours& colours)
+TFlatStyle::TFlatStyle(const TColors& colors)
     : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
-    , FColours(colours)
+    , FColors(colors)
 {
 }
 
@@ -181,14 +181,14 @@ const TFlatStyle::TFill& TFlatStyle::ButtonFill(State state) const
 {
     // Later rules win: disabled over pressed over hot over focused.
     if (!(state & State_Enabled))
-        return FColours.ButtonDisabled;
+        return FColors.ButtonDisabled;
     if (state & State_Sunken)
-        return FColours.ButtonPressed;
+        return FColors.ButtonPressed;
     if (state & State_MouseOver)
-        return FColours.ButtonHot;
+        return FColors.ButtonHot;
     if (state & State_HasFocus)
-        return FColours.ButtonFocused;
-    return FColours.Button;
+        return FColors.ButtonFocused;
+    return FColors.Button;
 }
 
 void TFlatStyle::polish(QWidget* widget)
@@ -198,22 +198,22 @@ void TFlatStyle::polish(QWidget* widget)
     const TFill* disabled = nullptr;
     const TFill* selection = nullptr;
     if (IsFlatButton(widget)) {
-        enabled = &FColours.Button;
-        disabled = &FColours.ButtonDisabled;
+        enabled = &FColors.Button;
+        disabled = &FColors.ButtonDisabled;
     } else if (IsFlatEdit(widget)) {
-        enabled = disabled = &FColours.Edit;
-        selection = &FColours.Selection;
+        enabled = disabled = &FColors.Edit;
+        selection = &FColors.Selection;
     } else if (IsFlatMenuBar(widget)) {
-        enabled = disabled = &FColours.MenuBar;
+        enabled = disabled = &FColors.MenuBar;
     } else if (IsFlatMenu(widget)) {
-        enabled = disabled = &FColours.Menu;
+        enabled = disabled = &FColors.Menu;
     } else {
         return;
     }
     QPalette palette = widget->palette();
-    SetWidgetColours(palette, QPalette::Active, *widget, *enabled, selection);
-    SetWidgetColours(palette, QPalette::Disabled, *widget, *disabled, selection);
-    SetWidgetColours(palette, QPalette::Inactive, *widget, *enabled, selection);
+    SetWidgetColors(palette, QPalette::Active, *widget, *enabled, selection);
+    SetWidgetColors(palette, QPalette::Disabled, *widget, *disabled, selection);
+    SetWidgetColors(palette, QPalette::Inactive, *widget, *enabled, selection);
     widget->setPalette(palette);
 }
 
@@ -238,11 +238,11 @@ void TFlatStyle::drawControl(ControlElement element, const QStyleOption* option,
             return;
         }
         case CE_PushButtonBevel:
-            DrawFrame(painter, button->rect, ButtonFill(button->state).Background, FColours.Border);
+            DrawFrame(painter, button->rect, ButtonFill(button->state).Background, FColors.Border);
             return;
         case CE_PushButtonLabel: {
             QStyleOptionButton label = *button;
-            SetOptionColours(label.palette, QPalette::ButtonText, QPalette::Button, ButtonFill(button->state));
+            SetOptionColors(label.palette, QPalette::ButtonText, QPalette::Button, ButtonFill(button->state));
             QCommonStyle::drawControl(CE_PushButtonLabel, &label, painter, widget);
             return;
         }
@@ -252,7 +252,7 @@ void TFlatStyle::drawControl(ControlElement element, const QStyleOption* option,
     }
     if (IsFlatMenuBar(widget)) {
         if (element == CE_MenuBarEmptyArea) {
-            painter->fillRect(option->rect, FColours.MenuBar.Background);
+            painter->fillRect(option->rect, FColors.MenuBar.Background);
             return;
         }
         if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
@@ -276,7 +276,7 @@ void TFlatStyle::drawControl(ControlElement element, const QStyleOption* option,
         case CE_MenuTearoff:
             if (item != nullptr) {
                 QStyleOptionMenuItem drawn = *item;
-                SetOptionColours(drawn.palette, QPalette::ButtonText, QPalette::Button, FColours.Menu);
+                SetOptionColors(drawn.palette, QPalette::ButtonText, QPalette::Button, FColors.Menu);
                 QProxyStyle::drawControl(element, &drawn, painter, widget);
                 return;
             }
@@ -295,18 +295,18 @@ QPalette TFlatStyle::MenuItemPalette(const QStyleOptionMenuItem& item) const
     const bool enabled = item.state.testFlag(State_Enabled);
     const bool selected = item.state.testFlag(State_Selected);
     QPalette palette = item.palette;
-    SetOptionColours(palette, QPalette::ButtonText, QPalette::Button, FColours.Menu);
-    SetOptionColours(palette, QPalette::HighlightedText, QPalette::Highlight, FColours.Menu);
+    SetOptionColors(palette, QPalette::ButtonText, QPalette::Button, FColors.Menu);
+    SetOptionColors(palette, QPalette::HighlightedText, QPalette::Highlight, FColors.Menu);
     if (selected) {
-        SetOptionBackground(palette, QPalette::Button, FColours.MenuItem.Background);
-        SetOptionBackground(palette, QPalette::Highlight, FColours.MenuItem.Background);
+        SetOptionBackground(palette, QPalette::Button, FColors.MenuItem.Background);
+        SetOptionBackground(palette, QPalette::Highlight, FColors.MenuItem.Background);
     } else {
         // An item not selected has no fill of its own: the panel shows through.
         palette.setColor(QPalette::Window, Qt::transparent);
         palette.setColor(QPalette::Button, Qt::transparent);
     }
     if (!enabled || selected) {
-        const QColor& text = enabled ? FColours.MenuItem.Text : FColours.MenuTextDisabled;
+        const QColor& text = enabled ? FColors.MenuItem.Text : FColors.MenuTextDisabled;
         SetOptionText(palette, QPalette::ButtonText, text);
         SetOptionText(palette, QPalette::HighlightedText, text);
     }
@@ -431,15 +431,15 @@ void TFlatStyle::DrawMenuItem(const QStyleOptionMenuItem& item, QPainter* painte
 void TFlatStyle::DrawMenuBarItem(const QStyleOptionMenuItem& item, QPainter* painter, const QWidget* widget) const
 {
     QStyleOptionMenuItem drawn = item;
-    SetOptionColours(drawn.palette, QPalette::ButtonText, QPalette::Button, FColours.MenuBar);
+    SetOptionColors(drawn.palette, QPalette::ButtonText, QPalette::Button, FColors.MenuBar);
     if (item.state & State_Selected) {
-        painter->fillRect(item.rect, FColours.MenuBarItem.Background);
-        SetOptionColours(drawn.palette, QPalette::ButtonText, QPalette::Button, FColours.MenuBarItem);
+        painter->fillRect(item.rect, FColors.MenuBarItem.Background);
+        SetOptionColors(drawn.palette, QPalette::ButtonText, QPalette::Button, FColors.MenuBarItem);
         QCommonStyle::drawControl(CE_MenuBarItem, &drawn, painter, widget);
         return;
     }
     // Fusion places the caption; its own fill and bottom line stay out of sight.
-    painter->fillRect(item.rect, FColours.MenuBar.Background);
+    painter->fillRect(item.rect, FColors.MenuBar.Background);
     drawn.palette.setColor(QPalette::Window, Qt::transparent);
     drawn.palette.setColor(QPalette::Button, Qt::transparent);
     QProxyStyle::drawControl(CE_MenuBarItem, &drawn, painter, widget);
@@ -449,12 +449,12 @@ void TFlatStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
     const QWidget* widget) const
 {
     if (element == PE_PanelLineEdit && IsFlatEdit(widget)) {
-        DrawFrame(painter, option->rect, FColours.Edit.Background, FColours.Border);
+        DrawFrame(painter, option->rect, FColors.Edit.Background, FColors.Border);
         return;
     }
     if (IsFlatMenu(widget)) {
         if (element == PE_PanelMenu) {
-            DrawFrame(painter, option->rect, FColours.Menu.Background, FColours.Border);
+            DrawFrame(painter, option->rect, FColors.Menu.Background, FColors.Border);
             return;
         }
         if (element == PE_FrameMenu)

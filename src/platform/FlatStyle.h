@@ -28,7 +28,7 @@ public:
         QColor Text;
     };
 
-    struct TColours {
+    struct TColors {
         QColor Border;        // the 1 px frame of buttons and line edits
         TFill Button;         // a push button in its plain state
         TFill ButtonFocused;
@@ -44,7 +44,7 @@ public:
         QColor MenuTextDisabled;
     };
 
-    explicit TFlatStyle(const TColours& colours);
+    explicit TFlatStyle(const TColors& colors);
 
     void polish(QWidget* widget) override;
     using QProxyStyle::polish;
@@ -65,5 +65,5 @@ private:
     QPalette MenuItemPalette(const QStyleOptionMenuItem& item) const;
     void DrawMenuItem(const QStyleOptionMenuItem& item, QPainter* painter, const QWidget* widget) const;
 
-    TColours FColours;
+    TColors FColors;
 };

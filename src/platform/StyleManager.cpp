@@ -13,8 +13,8 @@
 #include <QJsonObject>
 #include <QPalette>
 
-#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -61,28 +61,63 @@ std::optional<QColor> ColorOf(const QJsonValue& value)
     return QColor(channels[0], channels[1], channels[2]);
 }
 
-using TColors = std::map<QString, QColor>;
+// The colours a style description gives.
+struct TStyleColors {
+    QColor Window;
+    QColor ButtonNormal;
+    QColor ButtonHot;
+    QColor ButtonPressed;
+    QColor ButtonFocused;
+    QColor ButtonDisabled;
+    QColor Border;
+    QColor ActiveCaption;
+    QColor InactiveCaption;
+    QColor ActiveBorder;
+    QColor Highlight;
+    QColor SystemText;
+    QColor Edit;
+    QColor Text;
+    QColor TextHot;
+    QColor TextDisabled;
+    QColor ButtonTextDisabled;
+};
+
+// Each colour's name in the description.
+constexpr std::pair<const char*, QColor TStyleColors::*> colorNames[] = {
+    {"window", &TStyleColors::Window},
+    {"buttonNormal", &TStyleColors::ButtonNormal},
+    {"buttonHot", &TStyleColors::ButtonHot},
+    {"buttonPressed", &TStyleColors::ButtonPressed},
+    {"buttonFocused", &TStyleColors::ButtonFocused},
+    {"buttonDisabled", &TStyleColors::ButtonDisabled},
+    {"border", &TStyleColors::Border},
+    {"activeCaption", &TStyleColors::ActiveCaption},
+    {"inactiveCaption", &TStyleColors::InactiveCaption},
+    {"activeBorder", &TStyleColors::ActiveBorder},
+    {"highlight", &TStyleColors::Highlight},
+    {"systemText", &TStyleColors::SystemText},
+    {"edit", &TStyleColors::Edit},
+    {"text", &TStyleColors::Text},
+    {"textHot", &TStyleColors::TextHot},
+    {"textDisabled", &TStyleColors::TextDisabled},
+    {"buttonTextDisabled", &TStyleColors::ButtonTextDisabled},
+};
 
 // Every colour the look is drawn with; a description lacking one is unusable.
-std::optional<TColors> ColorsOf(const QJsonObject& description)
+std::optional<TStyleColors> ColorsOf(const QJsonObject& description)
 {
-    static const char* const names[] = {
-        "window", "buttonNormal", "buttonHot", "buttonPressed", "buttonFocused", "buttonDisabled", "border",
-        "activeCaption", "inactiveCaption", "activeBorder", "highlight", "systemText", "edit", "text", "textHot",
-        "textDisabled", "buttonTextDisabled",
-    };
     const QJsonObject colors = description.value(QStringLiteral("colors")).toObject();
-    TColors result;
-    for (const char* name : names) {
+    TStyleColors result;
+    for (const auto& [name, member] : colorNames) {
         const std::optional<QColor> color = ColorOf(colors.value(QLatin1String(name)));
         if (!color)
             return std::nullopt;
-        result[QLatin1String(name)] = *color;
+        result.*member = *color;
     }
     return result;
 }
 
-QPalette PaletteOf(const TColors& c)
+QPalette PaletteOf(const TStyleColors& c)
 {
     QPalette palette;
     const auto set = [&palette](QPalette::ColorRole role, const QColor& normal, const QColor& disabled) {
@@ -90,54 +125,50 @@ QPalette PaletteOf(const TColors& c)
         palette.setColor(QPalette::Inactive, role, normal);
         palette.setColor(QPalette::Disabled, role, disabled);
     };
-    set(QPalette::Window, c.at("window"), c.at("window"));
-    set(QPalette::Base, c.at("edit"), c.at("window"));
-    set(QPalette::AlternateBase, c.at("window"), c.at("window"));
-    set(QPalette::Button, c.at("buttonNormal"), c.at("buttonDisabled"));
-    set(QPalette::Light, c.at("edit"), c.at("edit"));
-    set(QPalette::Midlight, c.at("window"), c.at("window"));
-    set(QPalette::Mid, c.at("border"), c.at("border"));
-    set(QPalette::Dark, c.at("border"), c.at("border"));
-    set(QPalette::Shadow, c.at("activeBorder"), c.at("activeBorder"));
-    set(QPalette::WindowText, c.at("text"), c.at("textDisabled"));
-    set(QPalette::Text, c.at("text"), c.at("textDisabled"));
-    set(QPalette::ButtonText, c.at("text"), c.at("buttonTextDisabled"));
-    set(QPalette::PlaceholderText, c.at("textDisabled"), c.at("textDisabled"));
-    set(QPalette::Highlight, c.at("highlight"), c.at("highlight"));
-    set(QPalette::HighlightedText, c.at("textHot"), c.at("textHot"));
-    set(QPalette::ToolTipBase, c.at("edit"), c.at("edit"));
-    set(QPalette::ToolTipText, c.at("text"), c.at("text"));
+    set(QPalette::Window, c.Window, c.Window);
+    set(QPalette::Base, c.Edit, c.Window);
+    set(QPalette::AlternateBase, c.Window, c.Window);
+    set(QPalette::Button, c.ButtonNormal, c.ButtonDisabled);
+    set(QPalette::Light, c.Edit, c.Edit);
+    set(QPalette::Midlight, c.Window, c.Window);
+    set(QPalette::Mid, c.Border, c.Border);
+    set(QPalette::Dark, c.Border, c.Border);
+    set(QPalette::Shadow, c.ActiveBorder, c.ActiveBorder);
+    set(QPalette::WindowText, c.Text, c.TextDisabled);
+    set(QPalette::Text, c.Text, c.TextDisabled);
+    set(QPalette::ButtonText, c.Text, c.ButtonTextDisabled);
+    set(QPalette::PlaceholderText, c.TextDisabled, c.TextDisabled);
+    set(QPalette::Highlight, c.Highlight, c.Highlight);
+    set(QPalette::HighlightedText, c.TextHot, c.TextHot);
+    set(QPalette::ToolTipBase, c.Edit, c.Edit);
+    set(QPalette::ToolTipText, c.Text, c.Text);
     return palette;
 }
 
-TFlatStyle::TColours FlatColoursOf(const TColors& c)
+TFlatStyle::TColors FlatColorsOf(const TStyleColors& c)
 {
-    const auto fill = [&c](const char* background, const char* text) {
-        return TFlatStyle::TFill{c.at(background), c.at(text)};
-    };
-    TFlatStyle::TColours colours;
-    colours.Border = c.at("border");
-    colours.Button = fill("buttonNormal", "text");
-    colours.ButtonFocused = fill("buttonFocused", "textHot");
-    colours.ButtonHot = fill("buttonHot", "textHot");
-    colours.ButtonPressed = fill("buttonPressed", "textHot");
-    colours.ButtonDisabled = fill("buttonDisabled", "buttonTextDisabled");
-    colours.Edit = fill("edit", "text");
-    colours.Selection = fill("highlight", "textHot");
-    colours.MenuBar = fill("window", "text");
-    colours.MenuBarItem = fill("highlight", "textHot");
-    colours.Menu = fill("window", "text");
-    colours.MenuItem = fill("highlight", "textHot");
-    colours.MenuTextDisabled = c.at("textDisabled");
-    return colours;
+    TFlatStyle::TColors colors;
+    colors.Border = c.Border;
+    colors.Button = {c.ButtonNormal, c.Text};
+    colors.ButtonFocused = {c.ButtonFocused, c.TextHot};
+    colors.ButtonHot = {c.ButtonHot, c.TextHot};
+    colors.ButtonPressed = {c.ButtonPressed, c.TextHot};
+    colors.ButtonDisabled = {c.ButtonDisabled, c.ButtonTextDisabled};
+    colors.Edit = {c.Edit, c.Text};
+    colors.Selection = {c.Highlight, c.TextHot};
+    colors.MenuBar = {c.Window, c.Text};
+    colors.MenuBarItem = {c.Highlight, c.TextHot};
+    colors.Menu = {c.Window, c.Text};
+    colors.MenuItem = {c.Highlight, c.TextHot};
+    colors.MenuTextDisabled = c.TextDisabled;
+    return colors;
 }
 
-void Apply(const TColors& colors)
+void Apply(const TStyleColors& colors)
 {
-    QApplication::setStyle(new TFlatStyle(FlatColoursOf(colors)));
+    QApplication::setStyle(new TFlatStyle(FlatColorsOf(colors)));
     QApplication::setPalette(PaletteOf(colors));
-    SetCaptionColors({colors.at("activeCaption"), colors.at("inactiveCaption"), colors.at("textHot"),
-        colors.at("activeBorder")});
+    SetCaptionColors({colors.ActiveCaption, colors.InactiveCaption, colors.TextHot, colors.ActiveBorder});
 }
 
 } // namespace
@@ -147,7 +178,7 @@ bool TStyleManager::TrySetStyle(const QString& name, bool showErrorDialog)
     for (const TStyleResource& style : CarriedStyles()) {
         if (style.DisplayName.compare(name, Qt::CaseInsensitive) != 0)
             continue;
-        const std::optional<TColors> colors = ColorsOf(style.Description);
+        const std::optional<TStyleColors> colors = ColorsOf(style.Description);
         if (!colors)
             break;
         Apply(*colors);

@@ -20,8 +20,8 @@ private slots:
     void carriedStyles();
     void lookup_data();
     void lookup();
-    void appliedColours();
-    void menuColours();
+    void appliedColors();
+    void menuColors();
     void keysTakeWindowFont();
 };
 
@@ -57,7 +57,7 @@ void StyleTest::lookup()
     }
 }
 
-void StyleTest::appliedColours()
+void StyleTest::appliedColors()
 {
     QVERIFY(TStyleManager::TrySetStyle(u"Cyan Night"_s, false));
     const QPalette palette = QApplication::palette();
@@ -109,7 +109,7 @@ bool Holds(const QImage& image, const QRect& area, const QColor& colour)
 
 } // namespace
 
-void StyleTest::menuColours()
+void StyleTest::menuColors()
 {
     const QColor window(227, 229, 234), border(154, 160, 185), selection(132, 156, 208);
     const QColor text(0, 0, 0), selectedText(255, 255, 255), disabledText(147, 147, 147);
