@@ -20,18 +20,45 @@ private slots:
 
 namespace {
 
+// The frame as the window reports it: its style, title-bar buttons, the
+// lock's check mark, whether its size is fixed, and the frame flags Qt gives
+// the window manager.
 struct TFrame {
     TFormBorderStyle Style;
-    bool Maximize;
+    TBorderIcons Icons;
     bool Checked;
     bool FixedSize;
+    bool MaximizeButton;
+    bool MinimizeButton;
+    bool SystemMenu;
+
+    bool operator==(const TFrame&) const = default;
 };
 
 TFrame FrameOf(const TForm1& form)
 {
-    return {form.BorderStyle(), form.BorderIcons().testFlag(biMaximize), form.N2->Checked(),
-        form.minimumSize() == form.maximumSize()};
+    const Qt::WindowFlags flags = form.windowFlags();
+    return {form.BorderStyle(), form.BorderIcons(), form.N2->Checked(), form.minimumSize() == form.maximumSize(),
+        flags.testFlag(Qt::WindowMaximizeButtonHint), flags.testFlag(Qt::WindowMinimizeButtonHint),
+        flags.testFlag(Qt::WindowSystemMenuHint)};
 }
+
+char* toString(const TFrame& frame)
+{
+    return QTest::toString(QStringLiteral("style %1, icons %2, checked %3, fixed size %4, buttons max %5 min %6 "
+                                          "system menu %7")
+                               .arg(frame.Style)
+                               .arg(frame.Icons.toInt())
+                               .arg(frame.Checked)
+                               .arg(frame.FixedSize)
+                               .arg(frame.MaximizeButton)
+                               .arg(frame.MinimizeButton)
+                               .arg(frame.SystemMenu));
+}
+
+const TFrame unlocked{bsSizeable, biSystemMenu | biMinimize | biMaximize, false, false, true, true, true};
+// Locked: a fixed frame without the maximize button, at the size it had.
+const TFrame locked{bsSingle, biSystemMenu | biMinimize, true, true, false, true, true};
 
 } // namespace
 
@@ -40,39 +67,15 @@ void MenuTest::lockToggle()
     const auto form = ShownForm();
     QVERIFY(form);
     const QSize size = form->size();
-    const TBorderIcons all = biSystemMenu | biMinimize | biMaximize;
-    QCOMPARE(form->BorderIcons(), all);
-    QCOMPARE(form->BorderStyle(), bsSizeable);
+    QCOMPARE(FrameOf(*form), unlocked);
 
     // The item does not toggle itself: the handler sets the mark.
-    form->N2->trigger();
-    TFrame frame = FrameOf(*form);
-    QCOMPARE(frame.Style, bsSingle);
-    QVERIFY(!frame.Maximize);
-    QVERIFY(frame.Checked);
-    QVERIFY(frame.FixedSize);
-    QCOMPARE(form->size(), size);
-    QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
-    QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
-    QVERIFY(form->windowFlags() & Qt::WindowSystemMenuHint);
-    QVERIFY(form->isVisible());
-
-    form->N2->trigger();
-    frame = FrameOf(*form);
-    QCOMPARE(frame.Style, bsSizeable);
-    QVERIFY(frame.Maximize);
-    QVERIFY(!frame.Checked);
-    QVERIFY(!frame.FixedSize);
-    QCOMPARE(form->BorderIcons(), all);
-    QVERIFY(form->windowFlags() & Qt::WindowMaximizeButtonHint);
-
-    form->N2->trigger();
-    frame = FrameOf(*form);
-    QCOMPARE(frame.Style, bsSingle);
-    QVERIFY(!frame.Maximize);
-    QVERIFY(frame.Checked);
-    QVERIFY(frame.FixedSize);
-    QCOMPARE(form->size(), size);
+    for (const TFrame& expected : {locked, unlocked, locked}) {
+        form->N2->trigger();
+        QCOMPARE(FrameOf(*form), expected);
+        QCOMPARE(form->size(), size);
+        QVERIFY(form->isVisible());
+    }
 }
 
 void MenuTest::pictureMode()
