@@ -1,32 +1,69 @@
 #!/usr/bin/env bash
-# Builds the icon generator and rewrites res/icon/ from it.
+# Builds the icon generator, rewrites res/icon/ from it and checks the .ico's
+# directory with icotool (Debian's icoutils).
 #   generate.sh          regenerate res/icon/
 #   generate.sh --check  regenerate into a scratch directory and fail if it
 #                        differs from what res/icon/ holds
-# ICONGEN_BUILD_DIR chooses where the generator is built (default under /tmp).
+# The generator is built in $ICONGEN_BUILD_DIR (default: build-icongen at the
+# top of the repository); $ICONGEN names one already built instead (the CTest
+# check passes its own), and $ICOTOOL the icotool to run.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../.." && pwd)
-build=${ICONGEN_BUILD_DIR:-${TMPDIR:-/tmp}/calculator-icongen}
-
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 >/dev/null
+icotool=${ICOTOOL:-icotool}
 
 case "${1:-}" in
-    "")
-        "$build/icongen" "$repo/res/icon"
-        echo "wrote $repo/res/icon"
-        ;;
-    --check)
-        scratch=$(mktemp -d)
-        trap 'rm -rf "$scratch"' EXIT
-        "$build/icongen" "$scratch"
-        diff -r "$scratch" "$repo/res/icon"
-        echo "res/icon is up to date"
-        ;;
+    "" | --check) ;;
     *)
         echo "usage: $0 [--check]" >&2
         exit 2
         ;;
 esac
+
+if ! command -v "$icotool" >/dev/null; then
+    echo "generate.sh: no $icotool: it comes with Debian's icoutils (scripts/deps.sh test)" >&2
+    exit 1
+fi
+
+icongen=${ICONGEN:-}
+if [ -z "$icongen" ]; then
+    build=${ICONGEN_BUILD_DIR:-$repo/build-icongen}
+    cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$build" -j2 >/dev/null
+    icongen=$build/icongen
+fi
+
+# What icotool must list: five images of 8 bits per pixel for old displays,
+# then seven of 32, the 256 px one stored as PNG.
+expected_listing() {
+    local index=0 size
+    for size in 64 48 32 24 16; do
+        index=$((index + 1))
+        echo "--icon --index=$index --width=$size --height=$size --bit-depth=8 --palette-size=256"
+    done
+    for size in 256 128 64 48 32 24 16; do
+        index=$((index + 1))
+        echo "--icon --index=$index --width=$size --height=$size --bit-depth=32 --palette-size=0"
+    done
+}
+
+# Writes the icon into $1 and checks what its .ico holds.
+make_icon() {
+    "$icongen" "$1"
+    if ! diff -u --label expected --label "icotool -l" <(expected_listing) <("$icotool" -l "$1/calculator.ico") >&2; then
+        echo "generate.sh: $1/calculator.ico does not hold the images expected (- lines)" >&2
+        exit 1
+    fi
+}
+
+if [ -z "${1:-}" ]; then
+    make_icon "$repo/res/icon"
+    echo "wrote $repo/res/icon"
+else
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
+    make_icon "$scratch"
+    diff -r "$scratch" "$repo/res/icon"
+    echo "res/icon is up to date"
+fi
