@@ -26,7 +26,8 @@ RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 SKIPPED = 77
 
-# The style's colours: the 8-bit images must be able to show them exactly.
+# The style's colours: where the 32-bit image of a size shows one, the 8-bit
+# image shows it exactly, not shifted to a near colour of its palette.
 STYLE_COLOURS = [
     (227, 229, 234), (180, 182, 194), (65, 78, 129), (35, 42, 75), (43, 52, 84),
     (154, 160, 185), (50, 60, 115), (132, 156, 208), (255, 255, 255), (0, 0, 0),
@@ -356,15 +357,15 @@ class Icon(unittest.TestCase):
                     b, g, r, a = data[row_at + 4 * x:row_at + 4 * x + 4]
                     row.append(((r, g, b), a, masked))
             rows.append(row)
-        return rows, palette
+        return rows
 
     def test_masks_and_colours(self):
-        masks = {}
+        masks, decoded = {}, {}
         for size, bits, _, data in self.images():
             if size == 256:
                 continue
             with self.subTest(size=size, bits=bits):
-                rows, palette = self.decode(size, bits, data)
+                rows = decoded[(size, bits)] = self.decode(size, bits, data)
                 masks.setdefault(size, []).append([[p[2] for p in row] for row in rows])
                 # Transparent corners, solid middle: catches a flipped or
                 # mis-strided mask.
@@ -380,13 +381,17 @@ class Icon(unittest.TestCase):
                         elif masked:
                             # Screen AND mask XOR colour leaves the background only if black.
                             self.assertEqual(rgb, (0, 0, 0), (x, y))
-                if bits == 8:
-                    for colour in STYLE_COLOURS:
-                        self.assertIn(colour, palette)
         for size in (64, 48, 32, 24, 16):
             with self.subTest(size=size):
                 self.assertEqual(len(masks.get(size, [])), 2)
                 self.assertEqual(masks[size][0], masks[size][1], "8-bit and 32-bit outlines match")
+                styled = [(x, y, rgb)
+                          for y, row in enumerate(decoded[(size, 32)])
+                          for x, (rgb, alpha, _) in enumerate(row)
+                          if alpha == 255 and rgb in STYLE_COLOURS]
+                self.assertTrue(styled, "the style's colours are shown")
+                for x, y, rgb in styled:
+                    self.assertEqual(decoded[(size, 8)][y][x][0], rgb, (x, y))
 
 
 # DLLs that every 64-bit Windows 10 and 11 has in System32. The executable
