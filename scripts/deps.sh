@@ -37,7 +37,7 @@ test_packages=(
     python3 python3-xlib python3-pil python3-pyatspi at-spi2-core dbus
     libx11-dev libxdamage-dev
     desktop-file-utils appstream file
-    # The icon's generator and its CTest check read the .ico with icotool.
+    # The icon's generator packs and lists the .ico with icotool.
     icoutils
 )
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the icon generator, rewrites res/icon/ from it and checks the .ico's
-# directory with icotool (Debian's icoutils).
+# Builds the icon generator, rewrites res/icon/ from it, and packs the .ico
+# from the generator's images with icotool (Debian's icoutils).
 #   generate.sh          regenerate res/icon/
 #   generate.sh --check  regenerate into a scratch directory and fail if it
 #                        differs from what res/icon/ holds
@@ -48,22 +48,32 @@ expected_listing() {
     done
 }
 
-# Writes the icon into $1 and checks what its .ico holds.
+# Writes the icon into $1: the hicolor PNGs, and the .ico packed from the
+# generator's images in the order of expected_listing. Pixels of alpha up to
+# 127 go under the AND mask, the generator's limit for its 8-bit images, so
+# the masks of both depths agree.
 make_icon() {
-    "$icongen" "$1"
+    local images=$work/images
+    rm -rf "$images"
+    "$icongen" "$1" "$images"
+    "$icotool" --create --alpha-threshold=127 --output="$1/calculator.ico" \
+        --bit-depth=8 "$images"/calculator_8bit_{64,48,32,24,16}.png \
+        --bit-depth=32 --raw="$images/calculator_32bit_256.png" \
+        "$images"/calculator_32bit_{128,64,48,32,24,16}.png
     if ! diff -u --label expected --label "icotool -l" <(expected_listing) <("$icotool" -l "$1/calculator.ico") >&2; then
         echo "generate.sh: $1/calculator.ico does not hold the images expected (- lines)" >&2
         exit 1
     fi
 }
 
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
 if [ -z "${1:-}" ]; then
     make_icon "$repo/res/icon"
     echo "wrote $repo/res/icon"
 else
-    scratch=$(mktemp -d)
-    trap 'rm -rf "$scratch"' EXIT
-    make_icon "$scratch"
-    diff -r "$scratch" "$repo/res/icon"
+    make_icon "$work/icon"
+    diff -r "$work/icon" "$repo/res/icon"
     echo "res/icon is up to date"
 fi

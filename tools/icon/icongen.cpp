@@ -1,9 +1,11 @@
 // Draws the calculator icon at every size the program ships and writes the
-// hicolor PNGs and the Windows .ico beside them.
+// hicolor PNGs, and the images of the Windows .ico as PNG files, which
+// generate.sh packs with icotool.
 //
-// Usage: icongen OUTPUT_DIR
-//   OUTPUT_DIR/calculator.ico
+// Usage: icongen OUTPUT_DIR IMAGES_DIR
 //   OUTPUT_DIR/hicolor/calculator_<N>.png   N = 16 24 32 48 64 128 256
+//   IMAGES_DIR/calculator_32bit_<N>.png     N = 16 24 32 48 64 128 256
+//   IMAGES_DIR/calculator_8bit_<N>.png      N = 16 24 32 48 64
 //
 // Each size has its own whole-pixel geometry and every colour is fixed, so
 // two runs write the same bytes.
@@ -316,18 +318,6 @@ QImage draw(const Layout &l)
 
 // ---- Files -------------------------------------------------------------
 
-void put16(QByteArray &out, unsigned v)
-{
-    out.append(static_cast<char>(v & 0xff));
-    out.append(static_cast<char>((v >> 8) & 0xff));
-}
-
-void put32(QByteArray &out, std::uint32_t v)
-{
-    put16(out, v & 0xffff);
-    put16(out, v >> 16);
-}
-
 QByteArray png(const QImage &image)
 {
     QByteArray bytes;
@@ -368,61 +358,10 @@ QImage paletted(const QImage &image)
 }
 
 // A pixel this transparent is left to the background in the AND mask; the
-// 8-bit images have nothing finer.
+// 8-bit images have nothing finer. generate.sh gives icotool the same limit.
 bool transparent(QRgb px)
 {
     return qAlpha(px) < 128;
-}
-
-void putInfoHeader(QByteArray &out, int size, int bits, std::uint32_t imageBytes)
-{
-    put32(out, 40);                                 // biSize
-    put32(out, static_cast<std::uint32_t>(size));   // biWidth
-    put32(out, static_cast<std::uint32_t>(size * 2)); // biHeight: colour + mask
-    put16(out, 1);                                  // biPlanes
-    put16(out, static_cast<unsigned>(bits));        // biBitCount
-    put32(out, 0);                                  // BI_RGB
-    put32(out, imageBytes);                         // biSizeImage
-    put32(out, 0);
-    put32(out, 0);
-    put32(out, bits == 8 ? 256 : 0);                // biClrUsed
-    put32(out, 0);
-}
-
-void putMask(QByteArray &out, const QImage &image)
-{
-    const int size = image.width();
-    const int stride = ((size + 31) / 32) * 4;
-    for (int y = size - 1; y >= 0; --y) {
-        QByteArray row(stride, '\0');
-        for (int x = 0; x < size; ++x)
-            if (transparent(image.pixel(x, y)))
-                row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
-        out.append(row);
-    }
-}
-
-int maskBytes(int size)
-{
-    return ((size + 31) / 32) * 4 * size;
-}
-
-QByteArray dib32(const QImage &image)
-{
-    const int size = image.width();
-    QByteArray out;
-    putInfoHeader(out, size, 32, static_cast<std::uint32_t>(size * size * 4 + maskBytes(size)));
-    for (int y = size - 1; y >= 0; --y) {
-        for (int x = 0; x < size; ++x) {
-            const QRgb px = image.pixel(x, y);
-            out.append(static_cast<char>(qBlue(px)));
-            out.append(static_cast<char>(qGreen(px)));
-            out.append(static_cast<char>(qRed(px)));
-            out.append(static_cast<char>(qAlpha(px)));
-        }
-    }
-    putMask(out, image);
-    return out;
 }
 
 // The fixed 256-colour palette: black first (what transparent pixels hold),
@@ -457,77 +396,37 @@ std::vector<QRgb> palette()
     return colours;
 }
 
-std::uint8_t nearest(const std::vector<QRgb> &colours, QRgb px)
+QRgb nearest(const std::vector<QRgb> &colours, QRgb px)
 {
-    std::size_t best = 0;
+    QRgb best = colours.front();
     long bestDistance = -1;
-    for (std::size_t i = 0; i < colours.size(); ++i) {
+    for (QRgb c : colours) {
         // Weighted towards green, as the eye is.
-        const long dr = qRed(px) - qRed(colours[i]);
-        const long dg = qGreen(px) - qGreen(colours[i]);
-        const long db = qBlue(px) - qBlue(colours[i]);
+        const long dr = qRed(px) - qRed(c);
+        const long dg = qGreen(px) - qGreen(c);
+        const long db = qBlue(px) - qBlue(c);
         const long distance = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
         if (bestDistance < 0 || distance < bestDistance) {
-            best = i;
+            best = c;
             bestDistance = distance;
         }
     }
-    return static_cast<std::uint8_t>(best);
+    return best;
 }
 
-QByteArray dib8(const QImage &image, const std::vector<QRgb> &colours)
+// An 8-bit image of the .ico: each pixel opaque in the nearest colour of the
+// fixed palette, or wholly transparent, which icotool stores as black under
+// the AND mask (so screen AND mask XOR colour leaves the background as it
+// is). icotool does not quantise: it keeps exactly the colours it is given.
+QImage quantised(const QImage &image, const std::vector<QRgb> &colours)
 {
-    const int size = image.width();
-    const int stride = (size + 3) / 4 * 4;
-    QByteArray out;
-    putInfoHeader(out, size, 8, static_cast<std::uint32_t>(stride * size + maskBytes(size)));
-    for (QRgb c : colours) {
-        out.append(static_cast<char>(qBlue(c)));
-        out.append(static_cast<char>(qGreen(c)));
-        out.append(static_cast<char>(qRed(c)));
-        out.append('\0');
-    }
-    for (int y = size - 1; y >= 0; --y) {
-        QByteArray row(stride, '\0');
-        for (int x = 0; x < size; ++x) {
+    QImage out(image.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
             const QRgb px = image.pixel(x, y);
-            // Transparent pixels stay black so screen AND mask XOR colour
-            // leaves the background untouched.
-            row[x] = transparent(px) ? '\0' : static_cast<char>(nearest(colours, px));
+            out.setPixel(x, y, transparent(px) ? qRgba(0, 0, 0, 0) : nearest(colours, px));
         }
-        out.append(row);
-    }
-    putMask(out, image);
-    return out;
-}
-
-struct IconImage {
-    int size;
-    int bits;
-    QByteArray data;
-};
-
-QByteArray ico(const std::vector<IconImage> &images)
-{
-    QByteArray out;
-    put16(out, 0); // reserved
-    put16(out, 1); // icon
-    put16(out, static_cast<unsigned>(images.size()));
-    std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(images.size());
-    for (const IconImage &image : images) {
-        out.append(static_cast<char>(image.size >= 256 ? 0 : image.size)); // bWidth
-        out.append(static_cast<char>(image.size >= 256 ? 0 : image.size)); // bHeight
-        out.append('\0'); // bColorCount: 0 for 256 colours and more
-        out.append('\0'); // bReserved
-        put16(out, 1);    // wPlanes
-        put16(out, static_cast<unsigned>(image.bits));
-        put32(out, static_cast<std::uint32_t>(image.data.size()));
-        put32(out, offset);
-        offset += static_cast<std::uint32_t>(image.data.size());
-    }
-    for (const IconImage &image : images)
-        out.append(image.data);
-    return out;
+    return paletted(out);
 }
 
 void write(const QString &path, const QByteArray &bytes)
@@ -543,39 +442,29 @@ void write(const QString &path, const QByteArray &bytes)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: icongen OUTPUT_DIR\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: icongen OUTPUT_DIR IMAGES_DIR\n");
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
-    if (!out.mkpath(QStringLiteral("hicolor"))) {
-        std::fprintf(stderr, "icongen: cannot create %s/hicolor\n", argv[1]);
+    const QDir images(QString::fromLocal8Bit(argv[2]));
+    if (!out.mkpath(QStringLiteral("hicolor")) || !images.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "icongen: cannot create %s/hicolor or %s\n", argv[1], argv[2]);
         return 1;
     }
 
-    std::vector<QImage> drawn;
-    for (const Layout &layout : kLayouts) {
-        drawn.push_back(draw(layout));
-        write(out.filePath(QStringLiteral("hicolor/calculator_%1.png").arg(layout.size)),
-              png(paletted(drawn.back())));
-    }
-    auto imageOf = [&drawn](int size) -> const QImage & {
-        for (const QImage &image : drawn)
-            if (image.width() == size)
-                return image;
-        std::fprintf(stderr, "icongen: no %d px drawing\n", size);
-        std::exit(1);
-    };
-
-    // Paletted images first for old displays, then the full-colour ones; the
-    // 256 px one is stored as PNG, as Windows expects at that size.
+    // Every size in full colour; the sizes up to 64 px also with the fixed
+    // palette, for old displays.
     const std::vector<QRgb> colours = palette();
-    std::vector<IconImage> images;
-    for (int size : {64, 48, 32, 24, 16})
-        images.push_back({size, 8, dib8(imageOf(size), colours)});
-    images.push_back({256, 32, png(imageOf(256))});
-    for (int size : {128, 64, 48, 32, 24, 16})
-        images.push_back({size, 32, dib32(imageOf(size))});
-    write(out.filePath(QStringLiteral("calculator.ico")), ico(images));
+    for (const Layout &layout : kLayouts) {
+        const QImage image = draw(layout);
+        write(out.filePath(QStringLiteral("hicolor/calculator_%1.png").arg(layout.size)),
+              png(paletted(image)));
+        write(images.filePath(QStringLiteral("calculator_32bit_%1.png").arg(layout.size)),
+              png(image));
+        if (layout.size <= 64)
+            write(images.filePath(QStringLiteral("calculator_8bit_%1.png").arg(layout.size)),
+                  png(quantised(image, colours)));
+    }
     return 0;
 }
