@@ -43,9 +43,10 @@ void TApplication::Initialize(int& argc, char** argv)
         // The window draws its own look (a Fusion variant and the style's
         // palette), so a desktop's platform theme only costs: on a GNOME
         // or other GTK desktop Qt would load its GTK 3 theme and all of GTK
-        // into the program (some 30 ms and 13 MB). Without desktop settings
-        // Qt derives no theme from the desktop. A theme the user names is
-        // still loaded, with the desktop settings it comes for.
+        // into the program, slowing its start and growing its memory.
+        // Without desktop settings Qt derives no theme from the desktop. A
+        // theme the user names is still loaded, with the desktop settings it
+        // comes for.
         if (!PlatformThemeNamed(argc, argv))
             QGuiApplication::setDesktopSettingsAware(false);
 #endif

@@ -313,8 +313,8 @@ QPalette TFlatStyle::MenuItemPalette(const QStyleOptionMenuItem& item) const
     return palette;
 }
 
-// An item laid out as Qt's Windows style lays it out, which is how the menus
-// have always looked here: a check column at least 12 px wide (or as wide as
+// An item laid out as Qt's Windows style lays it out, the classic menu look:
+// a check column at least 12 px wide (or as wide as
 // the widest icon), the text after it, a shortcut after a tab in the column
 // reserved at the right, and the selection's fill stopping 1 px short of the
 // right edge. The item's height and width are Fusion's.

@@ -7,11 +7,11 @@
 // layout of a check column, the text and the shortcut; the selected item is
 // filled in the selection colour, disabled items are etched.
 //
-// The look is still pixel for pixel what the program's former style sheet drew
-// over Fusion, metrics and widget palettes included. Without a style sheet Qt
-// lets every widget take its font from its parent, so the keypad and the menu
-// bar take the window's font; and nothing has to be matched against every
-// widget when it is polished nor rendered at every paint.
+// Metrics and widget palettes are those of the equivalent style-sheet rules
+// over Fusion. Drawing here instead of through a style sheet keeps Qt's font
+// inheritance, so the keypad and the menu bar take the window's font, and
+// nothing has to be matched against every widget when it is polished nor
+// rendered at every paint.
 #pragma once
 
 #include <QColor>
