@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
-#include <QImageReader>
 #include <QPixmap>
+#include <QResource>
 #include <QTranslator>
 #include <QWidget>
 
@@ -62,16 +62,18 @@ void TApplication::Initialize(int& argc, char** argv)
         FQtTranslator = std::move(translator);
     }
 
-    // The icon travels in the executable. Each size is read as what it is,
-    // PNG: left to guess, Qt would first load every image-format plugin to
-    // ask whether it reads the file. Sizes the executable lacks are skipped.
+    // The icon travels in the executable as its pixmaps hold it: uncompressed
+    // premultiplied 32-bit ARGB pixels, which the pixmaps use where they lie,
+    // with nothing to decode or convert at start-up. Sizes the executable
+    // lacks are skipped.
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the icon's pixels are stored as little-endian words");
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
-        QImageReader reader(QStringLiteral(":/icons/calculator_%1.png").arg(size), "png");
-        reader.setAutoDetectImageFormat(false);
-        const QImage image = reader.read();
-        if (!image.isNull())
-            icon.addPixmap(QPixmap::fromImage(image));
+        const QResource pixels(QStringLiteral(":/icons/calculator_%1.argb").arg(size));
+        if (pixels.compressionAlgorithm() != QResource::NoCompression || pixels.size() != qint64(size) * size * 4)
+            continue;
+        const QImage image(pixels.data(), size, size, size * 4, QImage::Format_ARGB32_Premultiplied);
+        icon.addPixmap(QPixmap::fromImage(image, Qt::NoFormatConversion));
     }
     QApplication::setWindowIcon(icon);
 }
