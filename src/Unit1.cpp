@@ -37,10 +37,10 @@ QFont WindowFont(const QString& family, int characterHeight)
 }
 
 // The window's font: Segoe UI, or where the system lacks it the face Qt puts
-// in its place. That face is looked up once and then named: Qt looks a
-// missing family up afresh for every script it is asked to draw (the
-// window's texts are Latin and Cyrillic), which costs more than the rest of
-// the window's set-up, and a face it holds needs no lookup at all.
+// in its place. That face is looked up once and then named: Qt searches the
+// system's fonts for a missing family afresh for every script it is asked to
+// draw (the window draws Latin and Cyrillic), and a face it holds needs no
+// search at all.
 QFont WindowFont(int characterHeight)
 {
     static const QString family = [] {
