@@ -9,7 +9,7 @@
 # execute from exec to their first painted frame, counted under valgrind's callgrind by
 # firstinstructions.cpp.
 #
-#   bench/startup/run.sh [N]        N runs of each, default 20; COUNT_RUNS counted runs, default 5
+#   bench/startup/run.sh [N]        N runs of each, default 30; COUNT_RUNS counted runs, default 5
 #
 # Targets, printed and never enforced (all medians from the same run):
 #   - instructions from exec to the first painted frame: the calculator at most 1.15 times the
@@ -65,10 +65,10 @@
 # not build), FIRSTPAINT_ARGS / PICTUREMODE_ARGS (extra options, e.g. --timeout 20000).
 set -euo pipefail
 
-runs=${1:-20}
+runs=${1:-30}
 count_runs=${COUNT_RUNS:-5}
 if ! [[ $runs =~ ^[1-9][0-9]*$ && $count_runs =~ ^[1-9][0-9]*$ ]]; then
-    echo "usage: $0 [N]   (N runs of each, default 20; COUNT_RUNS=M runs under callgrind, default 5)" >&2
+    echo "usage: $0 [N]   (N runs of each, default 30; COUNT_RUNS=M runs under callgrind, default 5)" >&2
     exit 2
 fi
 
