@@ -534,11 +534,11 @@ QByteArray ico(const std::vector<IconImage> &images)
 // The pixels of a window icon size as the program carries them: N x N
 // 32-bit words 0xAARRGGBB with the colours premultiplied by alpha,
 // little-endian, row by row: QImage::Format_ARGB32_Premultiplied on every
-// platform the program runs on. That is exactly what a pixmap held after Qt
-// read the hicolor PNG for the window icon, so the program wraps these
+// platform the program runs on. That is exactly what a pixmap holds once Qt
+// has read the hicolor PNG for a window icon, so the program wraps these
 // pixels in its pixmaps as they are, with nothing to decode or convert, and
-// every size the window system asks for, scaled or not, comes out to the
-// bit as before.
+// every size the window system asks for, scaled or not, is to the bit what
+// Qt makes of the PNG itself.
 QByteArray argb(const QByteArray &png)
 {
     const QImage decoded = QImage::fromData(png, "png");
