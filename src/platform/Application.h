@@ -2,6 +2,7 @@
 // single point through which every event handler runs.
 #pragma once
 
+#include <QIcon>
 #include <QMessageBox>
 #include <QString>
 
@@ -80,6 +81,7 @@ private:
     std::unique_ptr<QTranslator> FQtTranslator;
     std::vector<std::unique_ptr<QWidget>> FForms;
     QWidget* FMainForm = nullptr;
+    QIcon FIcon;
     TMessageBoxFunc FMessageBoxFunc;
 };
 
