@@ -92,7 +92,6 @@ extern TApplication Application;
 template <class TSender, class TSignal, class TReceiver, class TSenderParam>
 void ConnectEvent(TSender* sender, TSignal signal, TReceiver* receiver, void (TReceiver::*handler)(TSenderParam*))
 {
-    QObject::connect(sender, signal, receiver, [sender, receiver, handler] {
-        Application.Dispatch([&] { (receiver->*handler)(sender); });
-    });
+    QObject::connect(sender, signal, receiver,
+        [sender, receiver, handler] { Application.Dispatch([&] { (receiver->*handler)(sender); }); });
 }

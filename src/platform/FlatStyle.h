@@ -29,18 +29,18 @@ public:
     };
 
     struct TColors {
-        QColor Border;        // the 1 px frame of buttons and line edits
-        TFill Button;         // a push button in its plain state
+        QColor Border; // the 1 px frame of buttons and line edits
+        TFill Button;  // a push button in its plain state
         TFill ButtonFocused;
-        TFill ButtonHot;      // under the mouse
+        TFill ButtonHot; // under the mouse
         TFill ButtonPressed;
         TFill ButtonDisabled;
-        TFill Edit;           // a line edit
-        TFill Selection;      // selected text in a line edit
+        TFill Edit;      // a line edit
+        TFill Selection; // selected text in a line edit
         TFill MenuBar;
-        TFill MenuBarItem;    // the menu bar's item under the mouse or open
-        TFill Menu;           // a popup menu and its items
-        TFill MenuItem;       // the selected item
+        TFill MenuBarItem; // the menu bar's item under the mouse or open
+        TFill Menu;        // a popup menu and its items
+        TFill MenuItem;    // the selected item
         QColor MenuTextDisabled;
     };
 
