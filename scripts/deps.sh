@@ -4,6 +4,7 @@
 #   deps.sh test   build and run every test, the Windows build's too
 #   deps.sh windows  cross-build the calculator for Windows and its installer
 #   deps.sh release  build the release: Windows and Debian packages
+#   deps.sh bench  build and run the benchmarks (bench/startup/run.sh)
 # Quick when everything is there: it only asks dpkg.
 set -euo pipefail
 
@@ -41,12 +42,19 @@ test_packages=(
     icoutils
 )
 
+# The start-up benchmark: its X servers and window manager, and valgrind to count instructions.
+bench_packages=(
+    g++ cmake make qt6-base-dev qt6-translations-l10n qt6-gtk-platformtheme
+    libbenchmark-dev libx11-dev libxdamage-dev xvfb openbox valgrind
+)
+
 case "$purpose" in
     run) wanted=("${run_packages[@]}") ;;
+    bench) wanted=("${bench_packages[@]}") ;;
     test) wanted=("${test_packages[@]}") ;;
     windows) wanted=("${windows_packages[@]}") ;;
     release) wanted=("${release_packages[@]}") ;;
-    *) echo "usage: $0 run|test|windows|release" >&2; exit 2 ;;
+    *) echo "usage: $0 run|test|windows|release|bench" >&2; exit 2 ;;
 esac
 
 missing=()

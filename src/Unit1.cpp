@@ -11,6 +11,7 @@
 #include "platform/Image.h"
 #include "platform/MenuItem.h"
 
+#include <QFontInfo>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -22,17 +23,34 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-QFont WindowFont(int characterHeight)
+QFont WindowFont(const QString& family, int characterHeight)
 {
-    // Where Segoe UI is missing the style hint picks the system's sans-serif
-    // font, which must cover Cyrillic.
-    QFont font(u"Segoe UI"_s);
+    QFont font(family);
+    // Where the family is missing the style hint picks the system's
+    // sans-serif font, which must cover Cyrillic.
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(characterHeight);
     // Regular, whatever the system's own font is.
     font.setWeight(QFont::Normal);
     font.setStyle(QFont::StyleNormal);
     return font;
+}
+
+// The window's font: Segoe UI, or where the system lacks it the face Qt puts
+// in its place. That face is looked up once and then named: Qt searches the
+// system's fonts for a missing family afresh for every script it is asked to
+// draw (the window draws Latin and Cyrillic), and a face it holds needs no
+// search at all.
+QFont WindowFont(int characterHeight)
+{
+    static const QString family = [] {
+        const QString stored = u"Segoe UI"_s;
+        const QString drawn = QFontInfo(WindowFont(stored, 12)).family();
+        // No face at all where the platform has no fonts (Qt's offscreen
+        // platform on Windows): keep the name.
+        return drawn.isEmpty() ? stored : drawn;
+    }();
+    return WindowFont(family, characterHeight);
 }
 
 std::u16string_view TextOf(const QString& text)

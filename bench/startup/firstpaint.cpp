@@ -4,6 +4,7 @@
 //   firstpaint [options] [--] PROGRAM [ARGS...]
 //
 // Prints one line:  first-paint-ms=<ms> rss-mib=<MiB> window=<id> size=<w>x<h> settled-ms=<ms>
+//                   [click-ms=<ms> click-wait-ms=<ms>]
 // or, on failure, a line starting with "firstpaint: FAIL" on stderr and exit status 2.
 // --verbose logs every window event and look on stderr; --save FRAME.ppm writes the pixels that
 // were taken for the first paint, to check the rule by eye.
@@ -42,12 +43,23 @@
 // counted), or, when a window already shows its paint as its map is read, to the end of that
 // look.  If the tool falls behind the program, the time is late by that much, never early.
 //
+// The first handled click (--click X,Y --watch X,Y,W,H, in window coordinates; a negative X or Y
+// counts from the window's right or bottom edge).  Right after the first paint the tool reads
+// the --watch area, moves the pointer to --click and presses and releases the first button
+// (XTEST), then follows the window's damage reports until the --watch area differs from what it
+// read: for the calculator, a key clicked and the display showing its digit.  It prints
+// click-ms (from exec to that report) and click-wait-ms (from the release to it), so work a
+// program puts off until after its first frame shows up here if it holds up the first click.
+//
 // Resident memory: after the first paint the tool waits at least --settle ms, then until the
 // process's CPU time (utime + stime from /proc/PID/stat) has not grown for --idle ms, or at most
 // --max-wait ms, reads VmRSS from /proc/PID/status, then ends the process (SIGTERM, then SIGKILL
 // after a second) together with its process group.
 //
-// Needs an X server without a window manager: a window manager reparents top-level windows, and
+// Before the start the pointer is parked in the screen's bottom-right corner, away from the
+// program's window (see xbench::parkPointer).
+//
+// Needs an X server without a window manager (and, for --click, the XTEST extension): a window manager reparents top-level windows, and
 // the tool only follows direct children of the root.
 
 #include <X11/Xatom.h>
@@ -81,6 +93,8 @@
 
 #include "xbench.h"
 
+#include "fakeinput.h"
+
 namespace {
 
 using namespace xbench;
@@ -93,6 +107,8 @@ struct Options {
     int minSize = 64;
     bool verbose = false;
     std::string save; // where to write the first painted frame, as PPM
+    std::optional<Rect> click; // where to click after the first paint; width and height unused
+    std::optional<Rect> watch; // the area whose change shows the click was handled
     std::vector<char *> command;
 };
 
@@ -102,13 +118,47 @@ struct Options {
         std::fprintf(stderr, "firstpaint: %s\n", why);
     std::fprintf(stderr,
                  "usage: firstpaint [--timeout MS] [--settle MS] [--idle MS] [--max-wait MS]\n"
-                 "                  [--min-size PX] [--save FRAME.ppm] [--verbose] [--] PROGRAM [ARGS...]\n");
+                 "                  [--min-size PX] [--save FRAME.ppm] [--click X,Y --watch X,Y,W,H] [--verbose]\n"
+                 "                  [--] PROGRAM [ARGS...]\n");
     std::exit(2);
 }
 
 double parseNumber(std::string_view text, const char *option)
 {
     return xbench::parseNumber<double>(text, option, usage);
+}
+
+// "X,Y" or "X,Y,W,H": whole numbers, X and Y may be negative.
+Rect parseRect(std::string_view text, const char *option, bool withSize)
+{
+    int values[4] = {0, 0, 0, 0};
+    const int wanted = withSize ? 4 : 2;
+    const char *at = text.data();
+    const char *end = text.data() + text.size();
+    for (int i = 0; i < wanted; ++i) {
+        if (i > 0) {
+            if (at == end || *at != ',')
+                usage((std::string("bad value for ") + option).c_str());
+            ++at;
+        }
+        auto [next, ec] = std::from_chars(at, end, values[i]);
+        if (ec != std::errc() || (i >= 2 && values[i] <= 0))
+            usage((std::string("bad value for ") + option).c_str());
+        at = next;
+    }
+    if (at != end)
+        usage((std::string("bad value for ") + option).c_str());
+    return {values[0], values[1], values[2], values[3]};
+}
+
+// A point or area given in window coordinates, negative ones from the right or bottom edge.
+Rect inWindow(Rect rect, const Rect &window)
+{
+    if (rect.x < 0)
+        rect.x += window.width;
+    if (rect.y < 0)
+        rect.y += window.height;
+    return rect;
 }
 
 Options parseOptions(int argc, char **argv)
@@ -127,10 +177,16 @@ Options parseOptions(int argc, char **argv)
             options.save = value;
         else if (arg == "--min-size")
             options.minSize = static_cast<int>(parseNumber(value, "--min-size"));
+        else if (arg == "--click")
+            options.click = parseRect(value, "--click", false);
+        else if (arg == "--watch")
+            options.watch = parseRect(value, "--watch", true);
         else
             return false;
         return true;
     }, usage);
+    if (options.click.has_value() != options.watch.has_value())
+        usage("--click and --watch go together");
     return options;
 }
 
@@ -237,6 +293,7 @@ int main(int argc, char **argv)
     const Atom netWmPid = XInternAtom(display, "_NET_WM_PID", False);
     XSelectInput(display, root, SubstructureNotifyMask);
     XSync(display, False);
+    parkPointer(display);
 
     const int screenNumber = DefaultScreen(display);
     const ScreenSize screen{DisplayWidth(display, screenNumber), DisplayHeight(display, screenNumber)};
@@ -433,6 +490,60 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    // The first click, sent as soon as the first paint is seen.
+    std::optional<double> clickReleased, clickShown;
+    if (options.click) {
+        TFakeInput input(display);
+        const Rect place = windows[painted].geometry;
+        const Rect click = inWindow(*options.click, place);
+        const Rect watch = inWindow(*options.watch, place);
+        auto fail = [&](const char *why) {
+            std::fprintf(stderr, "firstpaint: FAIL %s\n", why);
+            endChild(pid, exited(pid, nullptr));
+            XCloseDisplay(display);
+            return 2;
+        };
+        if (!input.Available())
+            return fail("the X server has no XTEST extension, needed for --click");
+        if (watch.x + watch.width > place.width || watch.y + watch.height > place.height || watch.x < 0 || watch.y < 0)
+            return fail("the --watch area is not inside the window");
+        const std::optional<Pixels> before = grab(display, painted, watch);
+        if (!before)
+            return fail("cannot read the --watch area");
+        input.Move(place.x + click.x, place.y + click.y);
+        input.Button(true);
+        input.Button(false);
+        clickReleased = nowMs();
+        say("click", painted, "sent");
+        const double clickDeadline = nowMs() + options.timeoutMs;
+        while (!clickShown) {
+            if (exited(pid, &status))
+                return fail("the program exited after its first paint");
+            const double left = clickDeadline - nowMs();
+            if (left <= 0)
+                return fail("the click changed nothing in the --watch area within the timeout");
+            if (!XPending(display)) {
+                pollfd fd{ConnectionNumber(display), POLLIN, 0};
+                poll(&fd, 1, static_cast<int>(std::min(left, 50.0)) + 1);
+                if (!XPending(display))
+                    continue;
+            }
+            XEvent event;
+            XNextEvent(display, &event);
+            const double when = nowMs();
+            if (event.type != damageEvent + XDamageNotify)
+                continue;
+            const auto &damaged = reinterpret_cast<const XDamageNotifyEvent &>(event);
+            XDamageSubtract(display, damaged.damage, None, None);
+            if (damaged.drawable != painted)
+                continue;
+            const std::optional<Pixels> now = grab(display, painted, watch);
+            say("damage", painted, now && now != before ? "the --watch area changed" : "the --watch area as before");
+            if (now && now != before)
+                clickShown = when;
+        }
+    }
+
     // No more events are needed; stop the server from queueing them while we wait.
     XSelectInput(display, root, NoEventMask);
     for (auto &[window, tracked] : windows)
@@ -461,7 +572,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "firstpaint: warning: still busy %.0f ms after the first paint; memory read anyway\n",
                      options.maxWaitMs);
     const Rect &shown = windows[painted].geometry;
-    std::printf("first-paint-ms=%.2f rss-mib=%.2f window=0x%lx size=%dx%d settled-ms=%.0f\n", since(*firstPaint),
+    std::printf("first-paint-ms=%.2f rss-mib=%.2f window=0x%lx size=%dx%d settled-ms=%.0f", since(*firstPaint),
                 static_cast<double>(*rss) / 1024.0, painted, shown.width, shown.height, settledAt);
+    if (clickShown)
+        std::printf(" click-ms=%.2f click-wait-ms=%.2f", since(*clickShown), *clickShown - *clickReleased);
+    std::printf("\n");
     return 0;
 }

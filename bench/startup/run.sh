@@ -2,12 +2,20 @@
 # Start-up benchmark: time from exec to the window's first paint, and resident memory once idle,
 # of the Release calculator beside two yardsticks (a window with one line of text,
 # labelwindow.cpp, and an empty window, emptywindow.cpp), measured by firstpaint.cpp under a
-# private Xvfb; the calculator and the one-label window again as on a GNOME desktop; then the time
-# from the picture-mode command to the picture on screen, measured by picturemode.cpp.
+# private Xvfb; the calculator and the one-label window again as on a GNOME desktop; the time to
+# the first handled click (a key clicked as soon as the window has painted, until the display
+# shows its digit); then the time from the picture-mode command to the picture on screen,
+# measured by picturemode.cpp; last the instructions the calculator and the one-label window
+# execute from exec to their first painted frame, counted under valgrind's callgrind by
+# firstinstructions.cpp.
 #
-#   bench/startup/run.sh [N]        N runs of each, default 20
+#   bench/startup/run.sh [N]        N runs of each, default 30; COUNT_RUNS counted runs, default 5
 #
 # Targets, printed and never enforced (all medians from the same run):
+#   - instructions from exec to the first painted frame: the calculator at most 1.15 times the
+#     one-label window. Counts do not depend on the machine's load, so this is the figure to
+#     steer by on a shared machine; each count is checked to be reproducible (the spread of the
+#     runs is printed) and to end at the frame firstpaint dates as the first paint.
 #   - first paint: the calculator at most 1.2 times the one-label window. Every window that draws
 #     text pays for fontconfig's one-time set-up and a first text layout; the one-label window
 #     pays them too, so the comparison shows what the calculator adds. The empty window pays
@@ -19,6 +27,9 @@
 #     recommends it); the calculator draws its own look and should not pay for it.
 #   - picture mode: from the «Вацапки» command (chosen with the mouse) to the first frame that
 #     shows the picture on the 1920x1080 screen, at most 40 ms.
+# Printed without a target: the first handled click, from exec to the frame in which the display
+# shows the digit of the key «7» clicked right after the first paint (and from the click to that
+# frame). Work a program puts off until after its first frame must not hold this up.
 # Exit status is 0 when every figure could be measured, whatever the targets say.
 #
 # What the script controls so the programs are measured alike:
@@ -37,21 +48,27 @@
 #     connect in the same way.
 #   - fresh empty XDG_RUNTIME_DIR, XDG_CONFIG_HOME and XDG_DATA_HOME, so no saved settings are
 #     read and none of the user's are touched.
-#   - one warm-up run of each, not counted, so all start with warm file caches.
+#   - one warm-up run of each, not counted, so all start with warm file caches; its first painted
+#     frame is kept, and each counted run under callgrind must show the same frame when stopped
+#     at the end of its first flush.
+#   - the pointer parked in the screen's bottom-right corner before each run (the tools do it),
+#     so no key of the centred calculator starts under it.
 #   - runs interleaved A B C D E A B C D E ..., so drifts in machine load hit all alike; the
 #     comparisons are between medians (and, as a second view, between the runs of a round).
 # It does not control other load on the machine: run it on a quiet one, and compare runs made
 # on the same machine only.
 #
 # Overrides (environment): BUILD_DIR (default <repo>/build/bench), CALCULATOR, LABELWINDOW,
-# EMPTYWINDOW, FIRSTPAINT, PICTUREMODE (programs to use instead of the ones in BUILD_DIR),
+# EMPTYWINDOW, FIRSTPAINT, PICTUREMODE, FIRSTINSTRUCTIONS (programs to use instead of the ones in
+# BUILD_DIR), COUNT_RUNS (runs under callgrind, default 5),
 # PICTURE (the picture the calculator carries, default <repo>/res/picture.jpg), SKIP_BUILD=1 (do
 # not build), FIRSTPAINT_ARGS / PICTUREMODE_ARGS (extra options, e.g. --timeout 20000).
 set -euo pipefail
 
-runs=${1:-20}
-if ! [[ $runs =~ ^[1-9][0-9]*$ ]]; then
-    echo "usage: $0 [N]   (N runs of each, default 20)" >&2
+runs=${1:-30}
+count_runs=${COUNT_RUNS:-5}
+if ! [[ $runs =~ ^[1-9][0-9]*$ && $count_runs =~ ^[1-9][0-9]*$ ]]; then
+    echo "usage: $0 [N]   (N runs of each, default 30; COUNT_RUNS=M runs under callgrind, default 5)" >&2
     exit 2
 fi
 
@@ -63,7 +80,8 @@ if [ "${SKIP_BUILD:-0}" != 1 ]; then
     if [ ! -f "$build/CMakeCache.txt" ]; then
         cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCALC_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
     fi
-    cmake --build "$build" -j2 --target calculator labelwindow emptywindow firstpaint picturemode >/dev/null || {
+    cmake --build "$build" -j2 --target calculator labelwindow emptywindow firstpaint picturemode firstinstructions \
+        >/dev/null || {
         echo "run.sh: the Release build in $build failed; see: cmake --build $build" >&2
         exit 1
     }
@@ -74,16 +92,21 @@ labelwindow=${LABELWINDOW:-$build/bench/startup/labelwindow}
 emptywindow=${EMPTYWINDOW:-$build/bench/startup/emptywindow}
 firstpaint=${FIRSTPAINT:-$build/bench/startup/firstpaint}
 picturemode=${PICTUREMODE:-$build/bench/startup/picturemode}
+firstinstructions=${FIRSTINSTRUCTIONS:-$build/bench/startup/firstinstructions}
 picture=${PICTURE:-$repo/res/picture.jpg}
-for program in "$calculator" "$labelwindow" "$emptywindow" "$firstpaint" "$picturemode"; do
+for program in "$calculator" "$labelwindow" "$emptywindow" "$firstpaint" "$picturemode" "$firstinstructions"; do
     if [ ! -x "$program" ]; then
-        echo "run.sh: $program is missing (set CALCULATOR, LABELWINDOW, EMPTYWINDOW, FIRSTPAINT or PICTUREMODE to use another)" >&2
+        echo "run.sh: $program is missing (set CALCULATOR, LABELWINDOW, EMPTYWINDOW, FIRSTPAINT, PICTUREMODE" \
+            "or FIRSTINSTRUCTIONS to use another)" >&2
         exit 1
     fi
 done
 [ -r "$picture" ] || { echo "run.sh: the picture $picture cannot be read (set PICTURE)" >&2; exit 1; }
-for tool in Xvfb openbox; do
-    command -v "$tool" >/dev/null || { echo "run.sh: $tool is not installed (Debian packages xvfb, openbox)" >&2; exit 1; }
+for tool in Xvfb openbox valgrind; do
+    command -v "$tool" >/dev/null || {
+        echo "run.sh: $tool is not installed (Debian packages xvfb, openbox, valgrind: scripts/deps.sh bench)" >&2
+        exit 1
+    }
 done
 
 work=$(mktemp -d /tmp/startup-bench.XXXXXX)
@@ -137,15 +160,47 @@ clean_env=(env -u XDG_CURRENT_DESKTOP -u XDG_SESSION_DESKTOP -u DESKTOP_SESSION 
 read -r -a extra <<<"${FIRSTPAINT_ARGS:-}"
 read -r -a picture_extra <<<"${PICTUREMODE_ARGS:-}"
 
-# measure NAME PROGRAM [VAR=VALUE...]: one first-paint run; appends "ms mib", or "fail", as a
-# line to $work/NAME.
+# fields LINE NAME...: the values of the tool's NAME=VALUE fields, in the order asked.
+fields() {
+    local line=$1 name values=()
+    shift
+    for name in "$@"; do
+        values+=("$(sed -nE "s/.*(^| )$name=([^ ]+).*/\2/p" <<<"$line")")
+    done
+    echo "${values[*]}"
+}
+
+# The calculator's key «7» (row 0, column 0 of the 4 x 4 keypad, which fills the 300 x 262 px
+# below the 38 px display at the window's bottom) and its display, in window coordinates counted
+# from the bottom edge, so that the menu bar's height does not matter.
+click_at=37,-229
+display_area=0,-300,300,38
+
+# measure NAME PROGRAM [VAR=VALUE...]: one first-paint run; appends "ms mib" ("ms mib click-ms
+# click-wait-ms" for the clicked row), or "fail", as a line to $work/NAME. With save_frames=1 the
+# first painted frame is kept in $work/frame.NAME.ppm.
 measure() {
-    local name=$1 program=$2 line
+    local name=$1 program=$2 line tool_args=()
     shift 2
-    if line=$("${clean_env[@]}" DISPLAY="$display" "$@" "$firstpaint" "${extra[@]}" "$program" 2>>"$work/$name.err"); then
-        sed -E 's/.*first-paint-ms=([0-9.]+) rss-mib=([0-9.]+).*/\1 \2/' <<<"$line" >>"$work/$name"
+    [ "$name" = calculator_click ] && tool_args+=(--click "$click_at" --watch "$display_area")
+    [ "${save_frames:-0}" = 1 ] && tool_args+=(--save "$work/frame.$name.ppm")
+    if line=$("${clean_env[@]}" DISPLAY="$display" "$@" "$firstpaint" "${extra[@]}" "${tool_args[@]}" "$program" \
+        2>>"$work/$name.err"); then
+        fields "$line" first-paint-ms rss-mib click-ms click-wait-ms >>"$work/$name"
     else
         echo fail >>"$work/$name"
+    fi
+}
+
+# count NAME PROGRAM: one run under callgrind; appends the instructions to the first painted
+# frame, or "fail", as a line to $work/count.NAME. The frame must be the warm-up's first paint.
+count() {
+    local name=$1 program=$2 line
+    if line=$("${clean_env[@]}" DISPLAY="$display" "$firstinstructions" --expect "$work/frame.$name.ppm" \
+        "$program" 2>>"$work/count.$name.err"); then
+        fields "$line" instructions >>"$work/count.$name"
+    else
+        echo fail >>"$work/count.$name"
     fi
 }
 
@@ -162,11 +217,12 @@ measure_picture() {
 
 gnome=(XDG_CURRENT_DESKTOP=GNOME)
 # Each program runs right before its GNOME twin, so the two meet the same load.
-names=(calculator calculator_gnome label label_gnome empty)
-labels=("calculator" "calculator GNOME" "one-label window" "one-label GNOME" "empty window")
+names=(calculator calculator_gnome label label_gnome empty calculator_click)
+labels=("calculator" "calculator GNOME" "one-label window" "one-label GNOME" "empty window" "calculator+click")
 run_one() {
     case $1 in
         calculator) measure calculator "$calculator" ;;
+        calculator_click) measure calculator_click "$calculator" ;;
         label) measure label "$labelwindow" ;;
         empty) measure empty "$emptywindow" ;;
         calculator_gnome) measure calculator_gnome "$calculator" "${gnome[@]}" ;;
@@ -185,12 +241,14 @@ else
     echo "  GNOME rows: XDG_CURRENT_DESKTOP=GNOME; note: Qt's GTK platform theme is not installed" \
         "(Debian package qt6-gtk-platformtheme), so no row can load it"
 fi
+save_frames=1
 for name in "${names[@]}"; do
     : >"$work/$name"
     run_one "$name"
     mv "$work/$name" "$work/warmup.$name"
     : >"$work/$name"
 done
+save_frames=0
 for ((i = 1; i <= runs; i++)); do
     for name in "${names[@]}"; do
         run_one "$name"
@@ -209,6 +267,16 @@ for ((i = 1; i <= runs; i++)); do
 done
 [ -t 1 ] && echo
 
+echo "Instructions from exec to the first painted frame: $count_runs runs of each under callgrind, interleaved"
+: >"$work/count.calculator"
+: >"$work/count.label"
+for ((i = 1; i <= count_runs; i++)); do
+    count calculator "$calculator"
+    count label "$labelwindow"
+    [ -t 1 ] && printf '\r  instructions: run %d/%d' "$i" "$count_runs"
+done
+[ -t 1 ] && echo
+
 # stats FILE COLUMN: "count median min q1 q3 max" of one column over the successful runs
 # (quartiles by the median-of-halves rule).
 stats() {
@@ -223,9 +291,9 @@ stats() {
 }
 
 failed=0
-for name in "${names[@]}" picture; do
+for name in "${names[@]}" picture count.calculator count.label; do
     if grep -q fail "$work/$name"; then
-        echo "  $name: $(grep -c fail "$work/$name") of $runs runs failed; the tool said:" >&2
+        echo "  $name: $(grep -c fail "$work/$name") of $(wc -l <"$work/$name") runs failed; the tool said:" >&2
         grep -h FAIL "$work/$name.err" | sort | uniq -c | sed 's/^/    /' >&2
     fi
     if [ "$(stats "$work/$name" 1 | cut -d' ' -f1)" -eq 0 ]; then
@@ -251,6 +319,12 @@ for i in "${!names[@]}"; do
     # shellcheck disable=SC2059 # the format is ours
     printf "$row" "${labels[$i]}" "$n" "$med" "$min" "$q1" "$q3" "$max" "$rss_med" "$rss_max"
 done
+read -r k_n k_med k_min k_q1 k_q3 k_max <<<"$(stats "$work/calculator_click" 3)"
+read -r _ w_med _ _ _ w_max <<<"$(stats "$work/calculator_click" 4)"
+echo
+printf 'first handled click, ms from exec to the display showing «7» clicked at the first paint: %d runs,\n' "$k_n"
+printf '    median %.1f (min %.1f q1 %.1f q3 %.1f max %.1f); from the click: median %.1f (max %.1f)\n' \
+    "$k_med" "$k_min" "$k_q1" "$k_q3" "$k_max" "$w_med" "$w_max"
 read -r p_n p_med p_min p_q1 p_q3 p_max <<<"$(stats "$work/picture" 1)"
 echo
 printf 'picture mode, ms from the command to the picture: %d runs, median %.1f (min %.1f q1 %.1f q3 %.1f max %.1f)\n' \
@@ -268,6 +342,25 @@ pairs() {
 }
 
 echo
+# counts NAME: "count median min max spread%" of the instructions counted for NAME.
+counts() {
+    { grep -v fail "$work/count.$1" || true; } | sort -n | awk '
+        { v[NR] = $1 }
+        END { n = NR; if (n == 0) { print 0; exit }
+            m = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+            printf "%d %.0f %d %d %.2f\n", n, m, v[1], v[n], 100 * (v[n] - v[1]) / m }'
+}
+read -r c_n c_med c_min c_max c_spread <<<"$(counts calculator)"
+read -r l_n l_med l_min l_max l_spread <<<"$(counts label)"
+echo
+echo "instructions from exec to the first painted frame (callgrind): median (min max), spread = (max - min) / median"
+printf '  %-17s %2d runs | %11.0f (%.0f %.0f)  spread %.2f %%\n' calculator "$c_n" "$c_med" "$c_min" "$c_max" "$c_spread"
+printf '  %-17s %2d runs | %11.0f (%.0f %.0f)  spread %.2f %%\n' "one-label window" "$l_n" "$l_med" "$l_min" "$l_max" \
+    "$l_spread"
+
+echo
+awk -v c="$c_med" -v l="$l_med" 'BEGIN {
+    printf "instructions, calculator / one-label window:  %.3f  target <= 1.15   %s\n", c / l, c / l <= 1.15 ? "PASS" : "MISS" }'
 awk -v c="${ms[calculator]}" -v l="${ms[label]}" 'BEGIN {
     printf "first paint, calculator / one-label window:   %.2f   target <= 1.20   %s\n", c / l, c / l <= 1.2 ? "PASS" : "MISS" }'
 pairs calculator label

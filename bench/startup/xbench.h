@@ -226,6 +226,18 @@ inline std::optional<Pixels> grab(Display *display, Drawable drawable, const Rec
     return pixels;
 }
 
+// Moves the pointer to the screen's bottom-right corner, away from the measured windows. Xvfb
+// starts it at the centre, where the calculator centres itself: a key under the pointer would
+// be drawn hot in some first frames and not in others, as the pointer's crossing event comes
+// before or after the first paint.
+inline void parkPointer(Display *display)
+{
+    const int screen = DefaultScreen(display);
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, DisplayWidth(display, screen) - 1,
+                 DisplayHeight(display, screen) - 1);
+    XSync(display, False);
+}
+
 inline std::optional<pid_t> windowPid(Display *display, Window window, Atom netWmPid)
 {
     Atom type = None;

@@ -12,7 +12,7 @@ TFormatSettings FormatSettings;
 
 namespace {
 
-constexpr std::u16string_view kNotValid = u"' is not a valid floating point value";
+constexpr std::u16string_view notValid = u"' is not a valid floating point value";
 
 void AppendUtf8(std::string& out, char32_t c)
 {
@@ -81,14 +81,14 @@ bool EqualsNoCase(std::u16string_view text, std::u16string_view upper)
 
 // Past these decimal exponents (value = 0.ddd x 10^N) the answer is known without
 // rounding: 0.1E310 overflows, and 0.999E-330 is far below half the least subnormal.
-constexpr std::int64_t kOverflowExponent = 310;
-constexpr std::int64_t kUnderflowExponent = -330;
+constexpr std::int64_t overflowExponent = 310;
+constexpr std::int64_t underflowExponent = -330;
 // The written exponent stops growing here, so a long run of exponent digits cannot
 // overflow; the digit count of any text in memory is far below it.
-constexpr std::int64_t kExponentClamp = 100'000'000'000'000'000;
+constexpr std::int64_t exponentClamp = 100'000'000'000'000'000;
 
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double powersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Significant digits and the exponent as read by to_chars(scientific) output
 // "d.ddd...e+XX".
@@ -175,10 +175,10 @@ TDecimal RoundTo15(double x)
 
 EConvertError::EConvertError(std::u16string_view text)
 {
-    FMessage.reserve(text.size() + kNotValid.size() + 1);
+    FMessage.reserve(text.size() + notValid.size() + 1);
     FMessage += u'\'';
     FMessage += text;
-    FMessage += kNotValid;
+    FMessage += notValid;
     FUtf8Message = ToUtf8(FMessage);
 }
 
@@ -247,7 +247,7 @@ double StrToFloat(std::u16string_view text, const TFormatSettings& settings)
             Fail(text);
         std::int64_t exponent = 0;
         for (; i < n && IsDigit(text[i]); ++i) {
-            if (exponent < kExponentClamp)
+            if (exponent < exponentClamp)
                 exponent = exponent * 10 + (text[i] - u'0');
         }
         decimalExponent += negativeExponent ? -exponent : exponent;
@@ -260,9 +260,9 @@ double StrToFloat(std::u16string_view text, const TFormatSettings& settings)
     const double zero = negative ? -0.0 : 0.0;
     if (count == 0)
         return zero;
-    if (decimalExponent > kOverflowExponent)
+    if (decimalExponent > overflowExponent)
         Fail(text);
-    if (decimalExponent < kUnderflowExponent)
+    if (decimalExponent < underflowExponent)
         return zero;
 
     // Exact fast path: a mantissa up to 2^53 and a power of ten below 10^23 are both
@@ -275,7 +275,7 @@ double StrToFloat(std::u16string_view text, const TFormatSettings& settings)
     }
     if (count <= 19 && mantissa <= (std::uint64_t(1) << 53) && scale >= -22 && scale <= 22) {
         const double m = double(mantissa);
-        const double value = scale < 0 ? m / kPowersOfTen[-scale] : m * kPowersOfTen[scale];
+        const double value = scale < 0 ? m / powersOfTen[-scale] : m * powersOfTen[scale];
         return negative ? -value : value;
     }
 
@@ -332,7 +332,8 @@ std::u16string FloatToStr(double value, const TFormatSettings& settings)
         if (shown < 0)
             out += u'-';
         std::array<char, 8> exponent;
-        const auto end = std::to_chars(exponent.data(), exponent.data() + exponent.size(), shown < 0 ? -shown : shown).ptr;
+        const auto end
+            = std::to_chars(exponent.data(), exponent.data() + exponent.size(), shown < 0 ? -shown : shown).ptr;
         for (const char* c = exponent.data(); c != end; ++c)
             out += char16_t(*c);
     } else if (e <= 0) {

@@ -11,7 +11,10 @@ enum TAlign { alTop, alClient };
 
 class TAlignLayout : public QLayout {
 public:
-    explicit TAlignLayout(QWidget* parent) : QLayout(parent) {}
+    explicit TAlignLayout(QWidget* parent)
+        : QLayout(parent)
+    {
+    }
     ~TAlignLayout() override;
 
     // Top controls are stacked in the order added; then client controls fill the rest.

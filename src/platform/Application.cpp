@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
-#include <QImageReader>
 #include <QPixmap>
+#include <QResource>
 #include <QTranslator>
 #include <QWidget>
 
@@ -43,9 +43,10 @@ void TApplication::Initialize(int& argc, char** argv)
         // The window draws its own look (a Fusion variant and the style's
         // palette), so a desktop's platform theme only costs: on a GNOME
         // or other GTK desktop Qt would load its GTK 3 theme and all of GTK
-        // into the program (some 30 ms and 13 MB). Without desktop settings
-        // Qt derives no theme from the desktop. A theme the user names is
-        // still loaded, with the desktop settings it comes for.
+        // into the program, slowing its start and growing its memory.
+        // Without desktop settings Qt derives no theme from the desktop. A
+        // theme the user names is still loaded, with the desktop settings it
+        // comes for.
         if (!PlatformThemeNamed(argc, argv))
             QGuiApplication::setDesktopSettingsAware(false);
 #endif
@@ -62,22 +63,26 @@ void TApplication::Initialize(int& argc, char** argv)
         FQtTranslator = std::move(translator);
     }
 
-    // The icon travels in the executable. Each size is read as what it is,
-    // PNG: left to guess, Qt would first load every image-format plugin to
-    // ask whether it reads the file. Sizes the executable lacks are skipped.
-    QIcon icon;
+    // The icon travels in the executable as its pixmaps hold it: uncompressed
+    // premultiplied 32-bit ARGB pixels, which the pixmaps use where they lie,
+    // with nothing to decode or convert at start-up. Sizes the executable
+    // lacks are skipped.
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the icon's pixels are stored as little-endian words");
     for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
-        QImageReader reader(QStringLiteral(":/icons/calculator_%1.png").arg(size), "png");
-        reader.setAutoDetectImageFormat(false);
-        const QImage image = reader.read();
-        if (!image.isNull())
-            icon.addPixmap(QPixmap::fromImage(image));
+        const QResource pixels(QStringLiteral(":/icons/calculator_%1.argb").arg(size));
+        if (pixels.compressionAlgorithm() != QResource::NoCompression || pixels.size() != qint64(size) * size * 4)
+            continue;
+        const QImage image(pixels.data(), size, size, size * 4, QImage::Format_ARGB32_Premultiplied);
+        FIcon.addPixmap(QPixmap::fromImage(image, Qt::NoFormatConversion));
     }
-    QApplication::setWindowIcon(icon);
+    // Each window gets the icon as it is made (Adopt, MessageBox); the
+    // application's icon, for any other window, follows once the main form
+    // is shown (Run).
 }
 
 void TApplication::Adopt(std::unique_ptr<QWidget> form)
 {
+    form->setWindowIcon(FIcon);
     if (FMainForm == nullptr)
         FMainForm = form.get();
     FForms.push_back(std::move(form));
@@ -85,8 +90,14 @@ void TApplication::Adopt(std::unique_ptr<QWidget> form)
 
 int TApplication::Run()
 {
+    // As Qt makes a native window it hands the window system the
+    // application's icon, and then the window's own icon (or the
+    // application's once more): every size converted and sent twice. So the
+    // main form is shown with its own icon only, and the application's icon,
+    // for windows made later, is set after it.
     if (FMainForm != nullptr)
         FMainForm->show();
+    QApplication::setWindowIcon(FIcon);
     const int exitCode = QApplication::exec();
     FMainForm = nullptr;
     FForms.clear();
@@ -127,6 +138,7 @@ void TApplication::MessageBox(QMessageBox::Icon icon, const QString& text)
     }
     QWidget* parent = FMainForm != nullptr && FMainForm->isVisible() ? FMainForm : nullptr;
     QMessageBox box(icon, Title(), text, QMessageBox::Ok, parent);
+    box.setWindowIcon(FIcon);
     PlayMessageSound(icon);
     box.exec();
 }

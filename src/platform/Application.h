@@ -2,6 +2,7 @@
 // single point through which every event handler runs.
 #pragma once
 
+#include <QIcon>
 #include <QMessageBox>
 #include <QString>
 
@@ -80,6 +81,7 @@ private:
     std::unique_ptr<QTranslator> FQtTranslator;
     std::vector<std::unique_ptr<QWidget>> FForms;
     QWidget* FMainForm = nullptr;
+    QIcon FIcon;
     TMessageBoxFunc FMessageBoxFunc;
 };
 
@@ -90,7 +92,6 @@ extern TApplication Application;
 template <class TSender, class TSignal, class TReceiver, class TSenderParam>
 void ConnectEvent(TSender* sender, TSignal signal, TReceiver* receiver, void (TReceiver::*handler)(TSenderParam*))
 {
-    QObject::connect(sender, signal, receiver, [sender, receiver, handler] {
-        Application.Dispatch([&] { (receiver->*handler)(sender); });
-    });
+    QObject::connect(sender, signal, receiver,
+        [sender, receiver, handler] { Application.Dispatch([&] { (receiver->*handler)(sender); }); });
 }

@@ -82,7 +82,8 @@ bool IsFlatEdit(const QWidget* widget)
     if (qobject_cast<const QLineEdit*>(widget) == nullptr)
         return false;
     const QWidget* parent = widget->parentWidget();
-    return qobject_cast<const QAbstractSpinBox*>(parent) == nullptr && qobject_cast<const QComboBox*>(parent) == nullptr;
+    return qobject_cast<const QAbstractSpinBox*>(parent) == nullptr
+        && qobject_cast<const QComboBox*>(parent) == nullptr;
 }
 
 bool IsFlatMenuBar(const QWidget* widget)
@@ -313,15 +314,15 @@ QPalette TFlatStyle::MenuItemPalette(const QStyleOptionMenuItem& item) const
     return palette;
 }
 
-// An item laid out as Qt's Windows style lays it out, which is how the menus
-// have always looked here: a check column at least 12 px wide (or as wide as
+// An item laid out as Qt's Windows style lays it out, the classic menu look:
+// a check column at least 12 px wide (or as wide as
 // the widest icon), the text after it, a shortcut after a tab in the column
 // reserved at the right, and the selection's fill stopping 1 px short of the
 // right edge. The item's height and width are Fusion's.
 void TFlatStyle::DrawMenuItem(const QStyleOptionMenuItem& item, QPainter* painter, const QWidget* widget) const
 {
-    constexpr int frame = 2;        // around the check mark
-    constexpr int textHMargin = 3;  // between the check column and the text
+    constexpr int frame = 2;       // around the check mark
+    constexpr int textHMargin = 3; // between the check column and the text
     constexpr int textVMargin = 2;
     constexpr int rightBorder = 15; // right of the text, before a shortcut
     constexpr int arrowHMargin = 6; // right of a submenu's arrow
@@ -359,8 +360,8 @@ void TFlatStyle::DrawMenuItem(const QStyleOptionMenuItem& item, QPainter* painte
             qDrawShadePanel(painter, checkRect, palette, true, 1, &fill);
         }
         const QIcon::Mode mode = !enabled ? QIcon::Disabled : selected ? QIcon::Active : QIcon::Normal;
-        const QPixmap pixmap = item.icon.pixmap(
-            proxy()->pixelMetric(PM_SmallIconSize, &item, widget), mode, checked ? QIcon::On : QIcon::Off);
+        const QPixmap pixmap = item.icon.pixmap(proxy()->pixelMetric(PM_SmallIconSize, &item, widget), mode,
+            checked ? QIcon::On : QIcon::Off);
         QRect pixmapRect(QPoint(0, 0), pixmap.deviceIndependentSize().toSize());
         pixmapRect.moveCenter(checkRect.center());
         painter->drawPixmap(pixmapRect.topLeft(), pixmap);
@@ -422,8 +423,8 @@ void TFlatStyle::DrawMenuItem(const QStyleOptionMenuItem& item, QPainter* painte
         arrow.state = enabled ? State_Enabled : State_None;
         if (selected)
             arrow.palette.setColor(QPalette::ButtonText, palette.highlightedText().color());
-        proxy()->drawPrimitive(
-            item.direction == Qt::RightToLeft ? PE_IndicatorArrowLeft : PE_IndicatorArrowRight, &arrow, painter, widget);
+        proxy()->drawPrimitive(item.direction == Qt::RightToLeft ? PE_IndicatorArrowLeft : PE_IndicatorArrowRight,
+            &arrow, painter, widget);
     }
     painter->setFont(font);
 }

@@ -7,11 +7,11 @@
 // layout of a check column, the text and the shortcut; the selected item is
 // filled in the selection colour, disabled items are etched.
 //
-// The look is still pixel for pixel what the program's former style sheet drew
-// over Fusion, metrics and widget palettes included. Without a style sheet Qt
-// lets every widget take its font from its parent, so the keypad and the menu
-// bar take the window's font; and nothing has to be matched against every
-// widget when it is polished nor rendered at every paint.
+// Metrics and widget palettes are those of the equivalent style-sheet rules
+// over Fusion. Drawing here instead of through a style sheet keeps Qt's font
+// inheritance, so the keypad and the menu bar take the window's font, and
+// nothing has to be matched against every widget when it is polished nor
+// rendered at every paint.
 #pragma once
 
 #include <QColor>
@@ -29,18 +29,18 @@ public:
     };
 
     struct TColors {
-        QColor Border;        // the 1 px frame of buttons and line edits
-        TFill Button;         // a push button in its plain state
+        QColor Border; // the 1 px frame of buttons and line edits
+        TFill Button;  // a push button in its plain state
         TFill ButtonFocused;
-        TFill ButtonHot;      // under the mouse
+        TFill ButtonHot; // under the mouse
         TFill ButtonPressed;
         TFill ButtonDisabled;
-        TFill Edit;           // a line edit
-        TFill Selection;      // selected text in a line edit
+        TFill Edit;      // a line edit
+        TFill Selection; // selected text in a line edit
         TFill MenuBar;
-        TFill MenuBarItem;    // the menu bar's item under the mouse or open
-        TFill Menu;           // a popup menu and its items
-        TFill MenuItem;       // the selected item
+        TFill MenuBarItem; // the menu bar's item under the mouse or open
+        TFill Menu;        // a popup menu and its items
+        TFill MenuItem;    // the selected item
         QColor MenuTextDisabled;
     };
 

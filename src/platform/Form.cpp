@@ -59,7 +59,8 @@ void TForm::CenterOnScreen()
     const QRect area = screen()->geometry();
     const QMarginsF frame = FrameMarginsBeforeShow(*this);
     const QSizeF outer = QSizeF(size()).grownBy(frame);
-    const QPointF topLeft(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+    const QPointF topLeft(area.x() + (area.width() - outer.width()) / 2,
+        area.y() + (area.height() - outer.height()) / 2);
     if (frame.isNull()) {
         // The frame is not known yet: the window manager puts its top-left corner here.
         move(topLeft.toPoint());

@@ -86,8 +86,7 @@ void TGridPanel::Realign()
     const std::vector<int> y = RowCollection.Edges(height());
     for (const TControlCollection::TControlItem& item : ControlCollection.Items()) {
         // A control whose cell no longer exists shows nothing.
-        item.Control->setGeometry(
-            HasCell(item.Column, item.Row) ? CellBetween(x, y, item.Column, item.Row) : QRect());
+        item.Control->setGeometry(HasCell(item.Column, item.Row) ? CellBetween(x, y, item.Column, item.Row) : QRect());
     }
 }
 

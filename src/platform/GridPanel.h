@@ -12,7 +12,10 @@ class TGridPanel;
 // One row or column; its value is a percentage of the panel's height or width.
 class TCellItem {
 public:
-    explicit TCellItem(TGridPanel& panel) : FPanel(&panel) {}
+    explicit TCellItem(TGridPanel& panel)
+        : FPanel(&panel)
+    {
+    }
 
     double Value() const { return FValue; }
     void SetValue(double value);
@@ -24,7 +27,10 @@ private:
 
 class TCellCollection {
 public:
-    explicit TCellCollection(TGridPanel& panel) : FPanel(panel) {}
+    explicit TCellCollection(TGridPanel& panel)
+        : FPanel(panel)
+    {
+    }
 
     void Clear();
     // Adds an item and returns it; a new item takes no space until given a value.
@@ -43,7 +49,10 @@ private:
 
 class TControlCollection {
 public:
-    explicit TControlCollection(TGridPanel& panel) : FPanel(panel) {}
+    explicit TControlCollection(TGridPanel& panel)
+        : FPanel(panel)
+    {
+    }
 
     // Places a control (a child of the panel) at a cell.
     void AddControl(QWidget* control, int column, int row);

@@ -43,10 +43,10 @@ void SetFrameInPlace(QWidget& window, Qt::WindowFlags flags);
 // A request made of the system, as tests see it: a system may ignore it
 // (wine plays no sound and draws no caption colours).
 struct TSystemRequest {
-    QString Name;     // the system call, e.g. "MessageBeep"
-    quintptr Window;  // the native window it concerns, or 0
-    unsigned Kind;    // what is asked, e.g. the attribute set
-    unsigned Value;   // the value asked for
+    QString Name;    // the system call, e.g. "MessageBeep"
+    quintptr Window; // the native window it concerns, or 0
+    unsigned Kind;   // what is asked, e.g. the attribute set
+    unsigned Value;  // the value asked for
 };
 
 // Tells observer of every request made from now on; an empty function stops.

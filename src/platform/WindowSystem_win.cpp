@@ -40,9 +40,9 @@ COLORREF ColorRef(const QColor& color)
 
 // Attributes of the desktop window manager that systems before Windows 11
 // refuse; those keep their own colours.
-constexpr DWORD borderColorAttribute = 34; // DWMWA_BORDER_COLOR
+constexpr DWORD borderColorAttribute = 34;  // DWMWA_BORDER_COLOR
 constexpr DWORD captionColorAttribute = 35; // DWMWA_CAPTION_COLOR
-constexpr DWORD textColorAttribute = 36; // DWMWA_TEXT_COLOR
+constexpr DWORD textColorAttribute = 36;    // DWMWA_TEXT_COLOR
 
 void SetWindowColor(HWND window, DWORD attribute, COLORREF color)
 {

@@ -79,7 +79,8 @@ struct Rounded {
 Rounded RoundExactly(double x)
 {
     static char buffer[1024];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::scientific, 780).ptr;
+    const auto end
+        = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::scientific, 780).ptr;
     const std::string text(buffer, end);
     const auto e = text.find('e');
     std::string digits = text.substr(0, 1) + text.substr(2, e - 2);
@@ -107,7 +108,8 @@ Rounded RoundExactly(double x)
 // double (1.79769313486232E308 for anything from 1.797693134862315E308 up).
 std::optional<double> ReadBack(const Rounded& r, bool negative)
 {
-    const std::string text = (negative ? "-" : "") + r.digits + "e" + std::to_string(r.exponent - int(r.digits.size()) + 1);
+    const std::string text
+        = (negative ? "-" : "") + r.digits + "e" + std::to_string(r.exponent - int(r.digits.size()) + 1);
     double value = 0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (result.ec == std::errc::result_out_of_range && r.exponent > 0)
@@ -148,8 +150,7 @@ std::u16string Layout(const Rounded& r, bool negative, char16_t separator)
 // For short ASCII texts: what the grammar accepts, with the separator written as \x01.
 const std::regex& NumberPattern()
 {
-    static const std::regex pattern(
-        "^ *([+-]?)([0-9]*)(?:\x01([0-9]*))?(?:[eE]([+-]?[0-9]+))? *$");
+    static const std::regex pattern("^ *([+-]?)([0-9]*)(?:\x01([0-9]*))?(?:[eE]([+-]?[0-9]+))? *$");
     return pattern;
 }
 
@@ -199,7 +200,7 @@ void CheckAgainstGrammar(const std::u16string& text, char16_t separator, std::op
         const bool nan = ascii.find_first_of("aA") != std::string::npos;
         const bool minus = ascii.find('-') != std::string::npos;
         Check(result.has_value() && (nan ? std::isnan(*result) : std::isinf(*result) && std::signbit(*result) == minus),
-              "INF/NAN mishandled", text);
+            "INF/NAN mishandled", text);
         return;
     }
     if (!std::regex_match(ascii, m, NumberPattern()) || (m[2].length() == 0 && m[3].length() == 0)) {
@@ -208,8 +209,8 @@ void CheckAgainstGrammar(const std::u16string& text, char16_t separator, std::op
     }
     const std::string sign = m[1], whole = m[2], fraction = m[3], exponent = m[4];
     const auto magnitude = Magnitude(whole, fraction, exponent);
-    const std::string plain = (sign == "-" ? "-" : "") + (whole.empty() ? "0" : whole) + "." + fraction + "e" +
-                              (exponent.empty() ? "0" : exponent);
+    const std::string plain = (sign == "-" ? "-" : "") + (whole.empty() ? "0" : whole) + "." + fraction + "e"
+        + (exponent.empty() ? "0" : exponent);
     double expected = 0;
     const auto r = std::from_chars(plain.data(), plain.data() + plain.size(), expected);
     if (r.ec == std::errc::result_out_of_range) {
@@ -217,7 +218,7 @@ void CheckAgainstGrammar(const std::u16string& text, char16_t separator, std::op
             Check(!result.has_value(), "overflow accepted", text);
         } else {
             Check(result.has_value() && *result == 0 && std::signbit(*result) == (sign == "-"),
-                  "underflow not a signed zero", text);
+                "underflow not a signed zero", text);
         }
         return;
     }
@@ -276,7 +277,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             } else {
                 Check(back.has_value(), "shown text does not read back", text);
                 Check(std::bit_cast<std::uint64_t>(*back) == std::bit_cast<std::uint64_t>(*expected),
-                      "round trip differs", text);
+                    "round trip differs", text);
             }
         }
     }

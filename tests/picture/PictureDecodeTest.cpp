@@ -13,17 +13,17 @@ namespace {
 constexpr int smallScreenWidth = 1366;
 constexpr int smallScreenHeight = 768;
 
-bool isGreen(QRgb pixel)
+bool IsGreen(QRgb pixel)
 {
     return qGreen(pixel) > qRed(pixel) + 40 && qGreen(pixel) > qBlue(pixel) + 40;
 }
 
-bool isWhite(QRgb pixel)
+bool IsWhite(QRgb pixel)
 {
     return qRed(pixel) >= 235 && qGreen(pixel) >= 235 && qBlue(pixel) >= 235;
 }
 
-int count(const QImage &image, const QRect &area, bool (*test)(QRgb))
+int Count(const QImage& image, const QRect& area, bool (*test)(QRgb))
 {
     int n = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -37,29 +37,29 @@ protected:
     static void SetUpTestSuite()
     {
         QImageReader reader(QStringLiteral(PICTURE_FILE));
-        format = new QByteArray(reader.format());
-        image = new QImage(reader.read());
-        error = new QString(reader.errorString());
+        FFormat = new QByteArray(reader.format());
+        FImage = new QImage(reader.read());
+        FError = new QString(reader.errorString());
     }
     static void TearDownTestSuite()
     {
-        delete error;
-        delete image;
-        delete format;
+        delete FError;
+        delete FImage;
+        delete FFormat;
     }
 
-    void SetUp() override { ASSERT_FALSE(image->isNull()) << error->toStdString(); }
+    void SetUp() override { ASSERT_FALSE(FImage->isNull()) << FError->toStdString(); }
 
-    static inline QByteArray *format = nullptr;
-    static inline QImage *image = nullptr;
-    static inline QString *error = nullptr;
+    static inline QByteArray* FFormat = nullptr;
+    static inline QImage* FImage = nullptr;
+    static inline QString* FError = nullptr;
 };
 
 TEST_F(DecodedPicture, QtReadsItAsA2560By1440Jpeg)
 {
-    EXPECT_EQ(*format, QByteArray("jpeg"));
-    EXPECT_EQ(image->size(), QSize(2560, 1440));
-    EXPECT_FALSE(image->allGray()) << "the slippers are green";
+    EXPECT_EQ(*FFormat, QByteArray("jpeg"));
+    EXPECT_EQ(FImage->size(), QSize(2560, 1440));
+    EXPECT_FALSE(FImage->allGray()) << "the slippers are green";
 }
 
 TEST_F(DecodedPicture, BothSlippersFitOnA1366By768ScreenWithWhiteAround)
@@ -68,14 +68,14 @@ TEST_F(DecodedPicture, BothSlippersFitOnA1366By768ScreenWithWhiteAround)
     const QRect leftHalf(0, 0, smallScreenWidth / 2, smallScreenHeight);
     const QRect rightHalf(smallScreenWidth / 2, 0, smallScreenWidth / 2, smallScreenHeight);
     const int slipperArea = 100'000; // a slipper is about 300 by 650 pixels
-    EXPECT_GT(count(*image, leftHalf, isGreen), slipperArea);
-    EXPECT_GT(count(*image, rightHalf, isGreen), slipperArea);
+    EXPECT_GT(Count(*FImage, leftHalf, IsGreen), slipperArea);
+    EXPECT_GT(Count(*FImage, rightHalf, IsGreen), slipperArea);
 
     // Beyond the visible corner the picture is plain white.
-    const QRect rightOfCorner(smallScreenWidth, 0, image->width() - smallScreenWidth, image->height());
-    const QRect belowCorner(0, smallScreenHeight, smallScreenWidth, image->height() - smallScreenHeight);
-    EXPECT_EQ(count(*image, rightOfCorner, isWhite), rightOfCorner.width() * rightOfCorner.height());
-    EXPECT_EQ(count(*image, belowCorner, isWhite), belowCorner.width() * belowCorner.height());
+    const QRect rightOfCorner(smallScreenWidth, 0, FImage->width() - smallScreenWidth, FImage->height());
+    const QRect belowCorner(0, smallScreenHeight, smallScreenWidth, FImage->height() - smallScreenHeight);
+    EXPECT_EQ(Count(*FImage, rightOfCorner, IsWhite), rightOfCorner.width() * rightOfCorner.height());
+    EXPECT_EQ(Count(*FImage, belowCorner, IsWhite), belowCorner.width() * belowCorner.height());
 }
 
 } // namespace

@@ -30,7 +30,8 @@ void KeypadTest::sequences_data()
 
     for (const QChar d : {u'.', u','}) {
         const QString tag = d == u'.' ? u"point: "_s : u"comma: "_s;
-        const auto row = [&tag](const char* name) -> QTestData& { return QTest::newRow(qPrintable(tag + QLatin1String(name))); };
+        const auto row
+            = [&tag](const char* name) -> QTestData& { return QTest::newRow(qPrintable(tag + QLatin1String(name))); };
         row("start") << d << u""_s << u"0"_s << none;
         row("zero stays") << d << u"0"_s << u"0"_s << none;
         row("zero replaced") << d << u"05"_s << u"5"_s << none;

@@ -70,9 +70,8 @@ void QtTextsTest::displayContextMenu()
     QVERIFY2(!texts.contains(english), qPrintable(shown));
     // Items this table does not name must not be left in English either.
     for (const QString& text : texts) {
-        const bool cyrillic = std::any_of(text.begin(), text.end(), [](QChar c) {
-            return c.script() == QChar::Script_Cyrillic;
-        });
+        const bool cyrillic
+            = std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Cyrillic; });
         QVERIFY2(cyrillic, qPrintable(shown));
     }
 }

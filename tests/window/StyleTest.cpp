@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
@@ -184,7 +185,14 @@ void StyleTest::keysTakeWindowFont()
     const auto form = ShownForm();
     QVERIFY(form);
     const QFont window = form->font();
-    QCOMPARE(window.family(), u"Segoe UI"_s);
+    // Segoe UI, named as the face Qt draws for it: Segoe UI itself where the
+    // system has it, else the face Qt puts in its place, never the
+    // application's (none at all where the platform has no fonts).
+    QFont segoeUi(u"Segoe UI"_s);
+    segoeUi.setStyleHint(QFont::SansSerif);
+    segoeUi.setPixelSize(12);
+    const QString drawn = QFontInfo(segoeUi).family();
+    QCOMPARE(window.family(), drawn.isEmpty() ? u"Segoe UI"_s : drawn);
     QCOMPARE(window.pixelSize(), 12);
     QCOMPARE(window.weight(), QFont::Normal);
     QVERIFY(!window.italic());

@@ -120,8 +120,11 @@ std::string Key(const std::string& name, const std::string& half)
         bool Extended; // the keypad's Enter is Return with the extended flag
     };
     static const TKey keys[] = {
-        {"return", VK_RETURN, false}, {"enter", VK_RETURN, true}, {"space", VK_SPACE, false},
-        {"down", VK_DOWN, true}, {"escape", VK_ESCAPE, false},
+        {"return", VK_RETURN, false},
+        {"enter", VK_RETURN, true},
+        {"space", VK_SPACE, false},
+        {"down", VK_DOWN, true},
+        {"escape", VK_ESCAPE, false},
     };
     for (const TKey& key : keys) {
         if (name != key.Name)

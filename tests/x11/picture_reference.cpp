@@ -14,7 +14,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QImage picture(QString::fromLocal8Bit(argv[1]));
-    if (picture.isNull() || !picture.convertToFormat(QImage::Format_RGB888).save(QString::fromLocal8Bit(argv[2]), "PPM")) {
+    if (picture.isNull()
+        || !picture.convertToFormat(QImage::Format_RGB888).save(QString::fromLocal8Bit(argv[2]), "PPM")) {
         std::fprintf(stderr, "picture_reference: cannot decode %s or write %s\n", argv[1], argv[2]);
         return 1;
     }

@@ -93,7 +93,7 @@ class Session:
 
     def title(self, window):
         try:
-            value = window.get_full_property(self.atom("_NET_WM_NAME"), self.atom("UTF8_STRING"))
+            value = window.get_property(self.atom("_NET_WM_NAME"), self.atom("UTF8_STRING"), 0, 1 << 16)
             if value:
                 return bytes(value.value).decode("utf-8", "replace")
             name = window.get_wm_name()
@@ -147,7 +147,9 @@ class Session:
         return wait_for(look, what, timeout)
 
     def prop(self, window, name, kind=X.AnyPropertyType):
-        value = window.get_full_property(self.atom(name), kind)
+        # One request for the whole value: reading it in two pieces fails with
+        # BadValue when the window manager shortens it in between.
+        value = window.get_property(self.atom(name), kind, 0, 1 << 24)
         return list(value.value) if value else []
 
     def atoms(self, window, name):

@@ -1,9 +1,10 @@
 // Draws the calculator icon at every size the program ships and writes the
-// hicolor PNGs, and the images of the Windows .ico as PNG files, which
-// generate.sh packs with icotool.
+// hicolor PNGs, the window icon's pixels, and the images of the Windows .ico
+// as PNG files, which generate.sh packs with icotool.
 //
 // Usage: icongen OUTPUT_DIR IMAGES_DIR
 //   OUTPUT_DIR/hicolor/calculator_<N>.png   N = 16 24 32 48 64 128 256
+//   OUTPUT_DIR/argb/calculator_<N>.argb     the same sizes, as the window's icon holds them
 //   IMAGES_DIR/calculator_32bit_<N>.png     N = 16 24 32 48 64 128 256
 //   IMAGES_DIR/calculator_8bit_<N>.png      N = 16 24 32 48 64
 //
@@ -429,6 +430,42 @@ QImage quantised(const QImage &image, const std::vector<QRgb> &colours)
     return paletted(out);
 }
 
+// The pixels of a window icon size as the program carries them: N x N
+// 32-bit words 0xAARRGGBB with the colours premultiplied by alpha,
+// little-endian, row by row: QImage::Format_ARGB32_Premultiplied on every
+// platform the program runs on. That is exactly what a pixmap holds once Qt
+// has read the hicolor PNG for a window icon, so the program wraps these
+// pixels in its pixmaps as they are, with nothing to decode or convert, and
+// every size the window system asks for, scaled or not, is to the bit what
+// Qt makes of the PNG itself.
+QByteArray argb(const QByteArray &png)
+{
+    const QImage decoded = QImage::fromData(png, "png");
+    // A raster pixmap keeps an image premultiplied if any pixel is translucent,
+    // as every size of the icon is.
+    const QImage plain = decoded.convertToFormat(QImage::Format_ARGB32);
+    bool translucent = false;
+    for (int y = 0; y < plain.height() && !translucent; ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(plain.constScanLine(y));
+        translucent = std::any_of(row, row + plain.width(), [](QRgb pixel) { return qAlpha(pixel) != 255; });
+    }
+    if (!translucent) {
+        std::fprintf(stderr, "icongen: the %d px icon has no translucent pixel; the program takes it as premultiplied\n",
+                     decoded.width());
+        std::exit(1);
+    }
+    const QImage pixels = decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QByteArray bytes;
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            for (int shift = 0; shift < 32; shift += 8)
+                bytes.append(static_cast<char>(row[x] >> shift));
+        }
+    }
+    return bytes;
+}
+
 void write(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -448,8 +485,9 @@ int main(int argc, char **argv)
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
     const QDir images(QString::fromLocal8Bit(argv[2]));
-    if (!out.mkpath(QStringLiteral("hicolor")) || !images.mkpath(QStringLiteral("."))) {
-        std::fprintf(stderr, "icongen: cannot create %s/hicolor or %s\n", argv[1], argv[2]);
+    if (!out.mkpath(QStringLiteral("hicolor")) || !out.mkpath(QStringLiteral("argb"))
+        || !images.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "icongen: cannot create %s/hicolor, %s/argb or %s\n", argv[1], argv[1], argv[2]);
         return 1;
     }
 
@@ -458,10 +496,10 @@ int main(int argc, char **argv)
     const std::vector<QRgb> colours = palette();
     for (const Layout &layout : kLayouts) {
         const QImage image = draw(layout);
-        write(out.filePath(QStringLiteral("hicolor/calculator_%1.png").arg(layout.size)),
-              png(paletted(image)));
-        write(images.filePath(QStringLiteral("calculator_32bit_%1.png").arg(layout.size)),
-              png(image));
+        const QByteArray hicolor = png(paletted(image));
+        write(out.filePath(QStringLiteral("hicolor/calculator_%1.png").arg(layout.size)), hicolor);
+        write(out.filePath(QStringLiteral("argb/calculator_%1.argb").arg(layout.size)), argb(hicolor));
+        write(images.filePath(QStringLiteral("calculator_32bit_%1.png").arg(layout.size)), png(image));
         if (layout.size <= 64)
             write(images.filePath(QStringLiteral("calculator_8bit_%1.png").arg(layout.size)),
                   png(quantised(image, colours)));

@@ -8,6 +8,6 @@ namespace picture {
 // with a speech-bubble emblem holding a telephone handset. The pair sits in
 // the top-left corner, because the picture window shows the image from that
 // corner at natural size and small screens clip the rest.
-QImage paintSlippers();
+QImage PaintSlippers();
 
 } // namespace picture

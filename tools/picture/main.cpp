@@ -3,8 +3,8 @@
 
 #include "Slippers.h"
 
-#include <QImage>
 #include <QFileInfo>
+#include <QImage>
 #include <QImageWriter>
 #include <QString>
 
@@ -24,7 +24,7 @@ constexpr int dotsPerMeter = 3780;
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     // No application object: painting on a QImage and the JPEG writer need
     // no display, so the generator runs on a bare build machine.
@@ -47,7 +47,7 @@ int main(int argc, char **argv)
     }
 
     try {
-        QImage drawing = picture::paintSlippers();
+        QImage drawing = picture::PaintSlippers();
         drawing.setDotsPerMeterX(dotsPerMeter);
         drawing.setDotsPerMeterY(dotsPerMeter);
         if (!preview.empty() && !drawing.save(QString::fromStdString(preview))) {
@@ -60,13 +60,15 @@ int main(int argc, char **argv)
         QImageWriter writer(QString::fromStdString(output), "jpeg");
         writer.setQuality(jpegQuality);
         if (!writer.write(drawing)) {
-            std::fprintf(stderr, "cannot write %s: %s\n", output.c_str(), writer.errorString().toLocal8Bit().constData());
+            std::fprintf(stderr, "cannot write %s: %s\n", output.c_str(),
+                writer.errorString().toLocal8Bit().constData());
             return 1;
         }
-    } catch (const std::exception &error) {
+    } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
-    std::printf("%s: %lld bytes\n", output.c_str(), static_cast<long long>(QFileInfo(QString::fromStdString(output)).size()));
+    std::printf("%s: %lld bytes\n", output.c_str(),
+        static_cast<long long>(QFileInfo(QString::fromStdString(output)).size()));
     return 0;
 }

@@ -1,0 +1,342 @@
+// firstinstructions: counts the instructions a program executes from its start to its first
+// painted frame, under valgrind's callgrind, and checks that the moment counted is that frame.
+//
+//   firstinstructions [options] [--] PROGRAM [ARGS...]
+//
+// Prints one line:  instructions=<count> frame=<checked|unchecked> window=<id> size=<w>x<h>
+// or, on failure, a line starting with "firstinstructions: FAIL" on stderr and exit status 2.
+// --expect FRAME.ppm is the first painted frame as firstpaint --save wrote it; --save FRAME.ppm
+// writes what the window showed at the counted moment; --verbose logs the steps on stderr.
+//
+// What is counted.  Callgrind runs the program (and the dynamic loader before it) on a synthetic
+// CPU and counts every instruction of every thread.  A Qt Widgets window reaches the screen
+// through QBackingStore::flush(): the widgets are painted into the backing store, and flush()
+// hands the painted region to the platform plugin, which on xcb puts the image into the window
+// and flushes the connection before it returns.  --dump-after makes callgrind write the counts
+// each time that function returns, and zero them; the first dump therefore holds every
+// instruction from the process's first one to the end of the first frame's flush, and nothing
+// after it.  Counts do not depend on the machine's load, and QT_HASH_SEED=0 (set unless the
+// caller sets it) keeps Qt's hash tables, and so the work done on them, the same from run to run.
+//
+// How the moment is checked.  The tool watches the dump folder (inotify).  When callgrind
+// creates the first dump, the tool stops the program (SIGSTOP) and, if the dump was still being
+// written then, the program cannot have run past the end of that first flush.  It reads the
+// window's pixels while the program is stopped, until they equal --expect (the X server may still
+// be working through the program's last requests) or --settle ms pass: equal pixels show that the
+// first flush put the very frame firstpaint dates as the first paint on the screen.  Then the
+// program goes on, the dump is read once complete, and the program is killed with its process
+// group.  A stop that came after the dump was complete is retried as a failure ("late stop").
+//
+// Needs valgrind (Debian package valgrind; --valgrind PATH to use another), an X server without a
+// window manager (the window is looked for among the root's children), and the program's Qt
+// libraries with their dynamic symbols, which Debian's have.
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbench.h"
+
+namespace {
+
+using namespace xbench;
+
+// Where a Qt Widgets frame ends: after this the frame is on its way to the screen.
+constexpr const char *kFlushFunction = "QBackingStore::flush(QRegion const&, QWindow*, QPoint const&)";
+
+struct Options {
+    double timeoutMs = 120000; // the program runs some 50 times slower under callgrind
+    double settleMs = 2000;
+    int minSize = 64;
+    bool verbose = false;
+    std::string valgrind = "valgrind";
+    std::string expect;
+    std::string save;
+    std::vector<char *> command;
+};
+
+[[noreturn]] void usage(const char *why)
+{
+    if (why)
+        std::fprintf(stderr, "firstinstructions: %s\n", why);
+    std::fprintf(stderr,
+                 "usage: firstinstructions [--timeout MS] [--settle MS] [--min-size PX] [--valgrind PATH]\n"
+                 "                         [--expect FRAME.ppm] [--save FRAME.ppm] [--verbose] [--] PROGRAM [ARGS...]\n");
+    std::exit(2);
+}
+
+Options parseOptions(int argc, char **argv)
+{
+    Options options;
+    options.command = parseCommandLine(argc, argv, options.verbose, [&options](std::string_view arg, std::string_view value) {
+        if (arg == "--timeout")
+            options.timeoutMs = parseNumber<double>(value, "--timeout", usage);
+        else if (arg == "--settle")
+            options.settleMs = parseNumber<double>(value, "--settle", usage);
+        else if (arg == "--min-size")
+            options.minSize = parseNumber<int>(value, "--min-size", usage);
+        else if (arg == "--valgrind")
+            options.valgrind = value;
+        else if (arg == "--expect")
+            options.expect = value;
+        else if (arg == "--save")
+            options.save = value;
+        else
+            return false;
+        return true;
+    }, usage);
+    return options;
+}
+
+struct Frame {
+    int width = 0;
+    int height = 0;
+    Pixels pixels;
+};
+
+// A binary PPM as firstpaint --save writes it.
+std::optional<Frame> readPpm(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maximum = 0;
+    if (!(file >> magic >> width >> height >> maximum) || magic != "P6" || maximum != 255 || width <= 0 || height <= 0)
+        return std::nullopt;
+    file.get(); // the one whitespace character before the pixels
+    Frame frame{width, height, {}};
+    frame.pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    unsigned char rgb[3];
+    while (frame.pixels.size() < frame.pixels.capacity() && file.read(reinterpret_cast<char *>(rgb), 3))
+        frame.pixels.push_back(std::uint32_t(rgb[0]) << 16 | std::uint32_t(rgb[1]) << 8 | rgb[2]);
+    if (frame.pixels.size() != frame.pixels.capacity())
+        return std::nullopt;
+    return frame;
+}
+
+void writePpm(const std::string &path, const Frame &frame)
+{
+    std::ofstream file(path, std::ios::binary);
+    file << "P6\n" << frame.width << ' ' << frame.height << "\n255\n";
+    for (std::uint32_t pixel : frame.pixels) {
+        const char rgb[3] = {static_cast<char>(pixel >> 16), static_cast<char>(pixel >> 8), static_cast<char>(pixel)};
+        file.write(rgb, 3);
+    }
+    if (!file)
+        std::fprintf(stderr, "firstinstructions: cannot write %s\n", path.c_str());
+}
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The "totals:" line callgrind writes last, once the dump is complete.
+std::optional<unsigned long long> totals(const std::string &dump)
+{
+    const std::size_t at = dump.rfind("\ntotals:");
+    if (at == std::string::npos || dump.find('\n', at + 1) == std::string::npos)
+        return std::nullopt;
+    return std::strtoull(dump.c_str() + at + 8, nullptr, 10);
+}
+
+// The program's biggest mapped top-level window (Qt maps no helper windows this big).
+std::optional<Window> programWindow(Display *display, pid_t pid, Atom netWmPid, int minSize, Rect *rect)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::optional<Window> found;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return found;
+    long best = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.override_redirect
+            || attributes.map_state != IsViewable || attributes.width < minSize || attributes.height < minSize)
+            continue;
+        const std::optional<pid_t> owner = windowPid(display, children[i], netWmPid);
+        const long area = long(attributes.width) * attributes.height;
+        if (owner && *owner == pid && area > best) {
+            best = area;
+            found = children[i];
+            *rect = {attributes.x, attributes.y, attributes.width, attributes.height};
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    toolName = "firstinstructions";
+    const Options options = parseOptions(argc, argv);
+
+    std::optional<Frame> expected;
+    if (!options.expect.empty()) {
+        expected = readPpm(options.expect);
+        if (!expected) {
+            std::fprintf(stderr, "firstinstructions: FAIL cannot read %s as a binary PPM\n", options.expect.c_str());
+            return 2;
+        }
+    }
+
+    Display *display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "firstinstructions: FAIL cannot open display %s\n", XDisplayName(nullptr));
+        return 2;
+    }
+    fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
+    XSetErrorHandler(ignoreXError);
+    const Atom netWmPid = XInternAtom(display, "_NET_WM_PID", False);
+    parkPointer(display);
+
+    char folderTemplate[] = "/tmp/firstinstructions.XXXXXX";
+    const char *folderName = mkdtemp(folderTemplate);
+    if (!folderName) {
+        std::fprintf(stderr, "firstinstructions: FAIL mkdtemp: %s\n", std::strerror(errno));
+        return 2;
+    }
+    const std::string folder = folderName;
+    const std::string dumpBase = folder + "/callgrind.out";
+    const std::string firstDump = dumpBase + ".1";
+    auto cleanFolder = [&] {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    };
+
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_CLOSE_WRITE) < 0) {
+        std::fprintf(stderr, "firstinstructions: FAIL inotify: %s\n", std::strerror(errno));
+        cleanFolder();
+        return 2;
+    }
+
+    setenv("QT_HASH_SEED", "0", 0);
+    std::string dumpAfter = std::string("--dump-after=") + kFlushFunction;
+    std::string outFile = "--callgrind-out-file=" + dumpBase;
+    std::string tool = "--tool=callgrind";
+    std::string quiet = "-q";
+    std::string valgrind = options.valgrind;
+    std::vector<char *> command{valgrind.data(), tool.data(), quiet.data(), dumpAfter.data(), outFile.data()};
+    command.insert(command.end(), options.command.begin(), options.command.end());
+
+    std::optional<Child> child = spawn(command.data());
+    if (!child) {
+        cleanFolder();
+        return 2;
+    }
+    const pid_t pid = child->pid;
+    const double deadline = child->execMs + options.timeoutMs;
+    auto say = [&](const char *what) {
+        if (options.verbose)
+            std::fprintf(stderr, "firstinstructions: %9.1f ms %s\n", nowMs() - child->execMs, what);
+    };
+    auto fail = [&](const std::string &why) {
+        std::fprintf(stderr, "firstinstructions: FAIL %s\n", why.c_str());
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        XCloseDisplay(display);
+        cleanFolder();
+        return 2;
+    };
+
+    // Waits for inotify to report `mask` on the first dump; false at the deadline or when the
+    // program is gone.
+    auto waitDump = [&](std::uint32_t mask) {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const double left = deadline - nowMs();
+            if (left <= 0 || exited(pid, nullptr))
+                return false;
+            pollfd fd{watch, POLLIN, 0};
+            if (poll(&fd, 1, static_cast<int>(std::min(left, 100.0)) + 1) <= 0)
+                continue;
+            const ssize_t got = read(watch, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if ((event->mask & mask) && event->len > 0 && folder + "/" + event->name == firstDump)
+                    return true;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    };
+
+    if (!waitDump(IN_CREATE))
+        return fail("no frame was flushed within the timeout, or the program exited");
+    // The program is writing the dump now; stop it before it runs on.
+    kill(pid, SIGSTOP);
+    int status = 0;
+    if (waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status))
+        return fail("the program could not be stopped");
+    const bool inTime = !totals(readFile(firstDump));
+    say(inTime ? "stopped while the first dump was being written" : "stopped after the first dump was complete");
+    if (!inTime)
+        return fail("late stop: the first dump was complete before the program stopped");
+
+    Rect rect;
+    const std::optional<Window> window = programWindow(display, pid, netWmPid, options.minSize, &rect);
+    if (!window)
+        return fail("the program has no mapped window at its first flush");
+    Frame seen{rect.width, rect.height, {}};
+    bool matches = false;
+    for (const double until = nowMs() + options.settleMs;;) {
+        std::optional<Pixels> pixels = grab(display, *window, {0, 0, rect.width, rect.height});
+        if (pixels)
+            seen.pixels = std::move(*pixels);
+        matches = expected && expected->width == seen.width && expected->height == seen.height
+            && expected->pixels == seen.pixels;
+        if (matches || !expected || nowMs() >= until)
+            break;
+        usleep(20000);
+    }
+    if (!options.save.empty())
+        writePpm(options.save, seen);
+    if (expected && !matches)
+        return fail("the window at the first flush differs from " + options.expect
+                    + (options.save.empty() ? std::string() : " (it is in " + options.save + ")"));
+    say(expected ? "the window shows the expected frame" : "the window was read");
+
+    kill(pid, SIGCONT);
+    std::optional<unsigned long long> count = totals(readFile(firstDump));
+    while (!count) {
+        if (!waitDump(IN_CLOSE_WRITE))
+            return fail("the first dump was not completed");
+        count = totals(readFile(firstDump));
+    }
+    say("first dump read");
+
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    XCloseDisplay(display);
+    cleanFolder();
+    std::printf("instructions=%llu frame=%s window=0x%lx size=%dx%d\n", *count, expected ? "checked" : "unchecked",
+                *window, rect.width, rect.height);
+    return 0;
+}
