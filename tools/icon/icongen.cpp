@@ -34,33 +34,33 @@
 namespace {
 
 // Colours of the program's own style, so the icon matches the window.
-const QColor kPanel(227, 229, 234);
-const QColor kButton(180, 182, 194);
-const QColor kHover(65, 78, 129);
-const QColor kPressed(35, 42, 75);
-const QColor kFocus(43, 52, 84);
-const QColor kBorder(154, 160, 185);
-const QColor kTitle(50, 60, 115);
-const QColor kSelection(132, 156, 208);
-const QColor kWhite(255, 255, 255);
-const QColor kBlack(0, 0, 0);
+const QColor panelColor(227, 229, 234);
+const QColor buttonColor(180, 182, 194);
+const QColor hoverColor(65, 78, 129);
+const QColor pressedColor(35, 42, 75);
+const QColor focusColor(43, 52, 84);
+const QColor borderColor(154, 160, 185);
+const QColor titleColor(50, 60, 115);
+const QColor selectionColor(132, 156, 208);
+const QColor whiteColor(255, 255, 255);
+const QColor blackColor(0, 0, 0);
 
 // One size's geometry in whole pixels. The body is a dark slab holding the
 // display on top and a grid of keys below it.
-struct Layout {
-    int size;
-    int cols, rows;
-    int keyW, keyH, gapX, gapY;
-    int side, top, displayH, spacing, bottom;
-    qreal bodyRadius, displayRadius, keyRadius;
-    int rim;    // dark outline and light top edge of the body
-    int bezel;  // grey frame around the display
-    int shade;  // darker bottom edge of each key
+struct TLayout {
+    int Size;
+    int Cols, Rows;
+    int KeyW, KeyH, GapX, GapY;
+    int Side, Top, DisplayH, Spacing, Bottom;
+    qreal BodyRadius, DisplayRadius, KeyRadius;
+    int Rim;   // dark outline and light top edge of the body
+    int Bezel; // grey frame around the display
+    int Shade; // darker bottom edge of each key
 };
 
 // Small sizes drop to a 3 x 3 or 3 x 2 grid without glyphs so the shape
 // still reads as a calculator at 16 and 24 pixels.
-constexpr std::array<Layout, 7> kLayouts{{
+constexpr std::array<TLayout, 7> layouts{{
     // size cols rows  kW kH gX gY  side top dispH spac bot  rBody rDisp rKey rim bezel shade
     {256, 4, 4, 34, 28, 8, 8, 16, 16, 56, 16, 16, 24.0, 8.0, 5.0, 3, 3, 3},
     {128, 4, 4, 17, 14, 4, 4, 8, 8, 28, 8, 8, 12.0, 4.0, 2.5, 2, 2, 2},
@@ -71,59 +71,58 @@ constexpr std::array<Layout, 7> kLayouts{{
     {16, 3, 2, 2, 2, 1, 1, 2, 2, 3, 2, 2, 1.5, 0.0, 0.0, 0, 0, 0},
 }};
 
-enum class Key { Digit, Operator, Equals };
-enum class Glyph { None, Divide, Multiply, Minus, Plus, Equals };
+enum class TKey { Digit, Operator, Equals };
+enum class TGlyph { None, Divide, Multiply, Minus, Plus, Equals };
 
 // Operators down the right column, "=" beside "+" in the bottom row. The
 // small grids keep the right column and put "=" in its corner.
-Key keyAt(const Layout &l, int row, int col)
+TKey KeyAt(const TLayout& l, int row, int col)
 {
-    if (l.cols == 4) {
+    if (l.Cols == 4) {
         if (row == 3 && col == 2)
-            return Key::Equals;
-        return col == 3 ? Key::Operator : Key::Digit;
+            return TKey::Equals;
+        return col == 3 ? TKey::Operator : TKey::Digit;
     }
-    if (row == l.rows - 1 && col == l.cols - 1)
-        return Key::Equals;
-    return col == l.cols - 1 ? Key::Operator : Key::Digit;
+    if (row == l.Rows - 1 && col == l.Cols - 1)
+        return TKey::Equals;
+    return col == l.Cols - 1 ? TKey::Operator : TKey::Digit;
 }
 
-Glyph glyphAt(const Layout &l, int row, int col)
+TGlyph GlyphAt(const TLayout& l, int row, int col)
 {
-    if (l.cols != 4 || l.keyH < 7)
-        return Glyph::None;
+    if (l.Cols != 4 || l.KeyH < 7)
+        return TGlyph::None;
     if (row == 3 && col == 2)
-        return Glyph::Equals;
+        return TGlyph::Equals;
     if (col != 3)
-        return Glyph::None;
-    constexpr std::array<Glyph, 4> column{Glyph::Divide, Glyph::Multiply, Glyph::Minus,
-                                          Glyph::Plus};
+        return TGlyph::None;
+    constexpr std::array<TGlyph, 4> column{TGlyph::Divide, TGlyph::Multiply, TGlyph::Minus, TGlyph::Plus};
     return column[static_cast<std::size_t>(row)];
 }
 
-struct KeyColours {
-    QColor face, shade, glyph;
+struct TKeyColors {
+    QColor Face, Shade, Glyph;
 };
 
-KeyColours coloursOf(Key key)
+TKeyColors ColorsOf(TKey key)
 {
     switch (key) {
-    case Key::Operator:
-        return {kSelection, kHover, kPressed};
-    case Key::Equals:
-        return {kPanel, kBorder, kTitle};
-    case Key::Digit:
+    case TKey::Operator:
+        return {selectionColor, hoverColor, pressedColor};
+    case TKey::Equals:
+        return {panelColor, borderColor, titleColor};
+    case TKey::Digit:
         break;
     }
-    return {kButton, kBorder, kPressed}; // digits carry no glyph
+    return {buttonColor, borderColor, pressedColor}; // digits carry no glyph
 }
 
-void fill(QPainter &p, const QRect &r, const QColor &c)
+void Fill(QPainter& p, const QRect& r, const QColor& c)
 {
     p.fillRect(r, c);
 }
 
-void fillRounded(QPainter &p, const QRectF &r, qreal radius, const QColor &c)
+void FillRounded(QPainter& p, const QRectF& r, qreal radius, const QColor& c)
 {
     if (radius <= 0) {
         p.fillRect(r, c);
@@ -134,45 +133,45 @@ void fillRounded(QPainter &p, const QRectF &r, qreal radius, const QColor &c)
     p.fillPath(path, c);
 }
 
-void drawGlyph(QPainter &p, const QRect &face, Glyph glyph, const QColor &c)
+void DrawGlyph(QPainter& p, const QRect& face, TGlyph glyph, const QColor& c)
 {
-    if (glyph == Glyph::None)
+    if (glyph == TGlyph::None)
         return;
-    const int t = std::max(1, (face.height() + 4) / 8);      // stroke
-    const int arm = std::max(2, (face.height() * 7) / 20);   // half length
+    const int t = std::max(1, (face.height() + 4) / 8);    // stroke
+    const int arm = std::max(2, (face.height() * 7) / 20); // half length
     const int cx = face.x() + face.width() / 2;
     const int cy = face.y() + (face.height() - t) / 2;
     const QRect bar(cx - arm, cy, 2 * arm, t);
     switch (glyph) {
-    case Glyph::Plus:
-        fill(p, bar, c);
-        fill(p, QRect(cx - t / 2, cy + t / 2 - arm + (t % 2), t, 2 * arm - (t % 2)), c);
+    case TGlyph::Plus:
+        Fill(p, bar, c);
+        Fill(p, QRect(cx - t / 2, cy + t / 2 - arm + (t % 2), t, 2 * arm - (t % 2)), c);
         break;
-    case Glyph::Minus:
-        fill(p, bar, c);
+    case TGlyph::Minus:
+        Fill(p, bar, c);
         break;
-    case Glyph::Equals: {
+    case TGlyph::Equals: {
         const int gap = std::max(1, t);
-        fill(p, bar.translated(0, -(gap + t) / 2 - (gap + t) % 2), c);
-        fill(p, bar.translated(0, (gap + t) / 2), c);
+        Fill(p, bar.translated(0, -(gap + t) / 2 - (gap + t) % 2), c);
+        Fill(p, bar.translated(0, (gap + t) / 2), c);
         break;
     }
-    case Glyph::Divide: {
-        fill(p, bar, c);
+    case TGlyph::Divide: {
+        Fill(p, bar, c);
         const int space = std::max(1, t / 2);
-        fill(p, QRect(cx - t / 2, cy - space - t, t, t), c);
-        fill(p, QRect(cx - t / 2, cy + t + space, t, t), c);
+        Fill(p, QRect(cx - t / 2, cy - space - t, t, t), c);
+        Fill(p, QRect(cx - t / 2, cy + t + space, t, t), c);
         break;
     }
-    case Glyph::Multiply: {
+    case TGlyph::Multiply: {
         if (t <= 2) {
             // Thin strokes: step the diagonals pixel by pixel, smoothing
             // would turn a cross this small into a blot.
             const int span = 2 * arm - t + 1;
             const int x0 = cx - arm, y0 = face.y() + (face.height() - 2 * arm) / 2;
             for (int i = 0; i < span; ++i) {
-                fill(p, QRect(x0 + i, y0 + i, t, t), c);
-                fill(p, QRect(x0 + i, y0 + span - 1 - i, t, t), c);
+                Fill(p, QRect(x0 + i, y0 + i, t, t), c);
+                Fill(p, QRect(x0 + i, y0 + span - 1 - i, t, t), c);
             }
             break;
         }
@@ -187,52 +186,50 @@ void drawGlyph(QPainter &p, const QRect &face, Glyph glyph, const QColor &c)
         p.restore();
         break;
     }
-    case Glyph::None:
+    case TGlyph::None:
         break;
     }
 }
 
 // Segments a..g of a seven-segment digit, drawn as bars with small gaps the
 // way a liquid-crystal display shows them.
-void drawDigit(QPainter &p, const QRect &box, char digit, const QColor &c)
+void DrawDigit(QPainter& p, const QRect& box, char digit, const QColor& c)
 {
-    static constexpr std::array<std::uint8_t, 10> segments{
-        0x3f, 0x06, 0x5b, 0x4f, 0x66, 0x6d, 0x7d, 0x07, 0x7f, 0x6f};
+    static constexpr std::array<std::uint8_t, 10> segments{0x3f, 0x06, 0x5b, 0x4f, 0x66, 0x6d, 0x7d, 0x07, 0x7f, 0x6f};
     const int x = box.x(), y = box.y(), w = box.width(), h = box.height();
     const int t = std::max(1, h / 7);
     const int upper = (h - 3 * t) / 2;
     const int lower = h - 3 * t - upper;
     const int mid = y + t + upper;
     const std::array<QRect, 7> bars{
-        QRect(x + t, y, w - 2 * t, t),                  // a
-        QRect(x + w - t, y + t, t, upper),              // b
-        QRect(x + w - t, mid + t, t, lower),            // c
-        QRect(x + t, y + h - t, w - 2 * t, t),          // d
-        QRect(x, mid + t, t, lower),                    // e
-        QRect(x, y + t, t, upper),                      // f
-        QRect(x + t, mid, w - 2 * t, t),                // g
+        QRect(x + t, y, w - 2 * t, t),         // a
+        QRect(x + w - t, y + t, t, upper),     // b
+        QRect(x + w - t, mid + t, t, lower),   // c
+        QRect(x + t, y + h - t, w - 2 * t, t), // d
+        QRect(x, mid + t, t, lower),           // e
+        QRect(x, y + t, t, upper),             // f
+        QRect(x + t, mid, w - 2 * t, t),       // g
     };
     const std::uint8_t on = segments[static_cast<std::size_t>(digit - '0')];
     for (std::size_t i = 0; i < bars.size(); ++i)
         if (on & (1u << i))
-            fill(p, bars[i], c);
+            Fill(p, bars[i], c);
 }
 
 // "123" in a 3 x 5 pixel font, for displays too small for segments.
-void drawPixelDigits(QPainter &p, int right, int top, const QColor &c)
+void DrawPixelDigits(QPainter& p, int right, int top, const QColor& c)
 {
-    static constexpr std::array<const char *, 3> font[]{
-        {".#.", "###", "###"}, {"##.", "..#", "..#"}, {".#.", "###", ".##"},
-        {".#.", "#..", "..#"}, {"###", "###", "###"}};
+    static constexpr std::array<const char*, 3> font[]{{".#.", "###", "###"}, {"##.", "..#", "..#"},
+        {".#.", "###", ".##"}, {".#.", "#..", "..#"}, {"###", "###", "###"}};
     const int left = right - 3 * 3 - 2;
     for (int y = 0; y < 5; ++y)
         for (int d = 0; d < 3; ++d)
             for (int x = 0; x < 3; ++x)
                 if (font[y][static_cast<std::size_t>(d)][x] == '#')
-                    fill(p, QRect(left + d * 4 + x, top + y, 1, 1), c);
+                    Fill(p, QRect(left + d * 4 + x, top + y, 1, 1), c);
 }
 
-void drawReadout(QPainter &p, const QRect &screen)
+void DrawReadout(QPainter& p, const QRect& screen)
 {
     const int h = screen.height();
     if (h < 5)
@@ -240,11 +237,11 @@ void drawReadout(QPainter &p, const QRect &screen)
     if (h == 5) {
         // No room for figures: a dark stroke where the number would be.
         const int len = std::max(2, screen.width() / 3);
-        fill(p, QRect(screen.right() - len, screen.y() + 2, len, 1), kBlack);
+        Fill(p, QRect(screen.right() - len, screen.y() + 2, len, 1), blackColor);
         return;
     }
     if (h < 10) {
-        drawPixelDigits(p, screen.right() + 1 - (h > 6 ? 2 : 1), screen.y() + (h - 5) / 2, kBlack);
+        DrawPixelDigits(p, screen.right() + 1 - (h > 6 ? 2 : 1), screen.y() + (h - 5) / 2, blackColor);
         return;
     }
     const int digitH = (h * 3 + 2) / 5;
@@ -255,21 +252,21 @@ void drawReadout(QPainter &p, const QRect &screen)
     const char text[] = "123";
     for (int i = 0; i < 3; ++i) {
         const int x = right - digitW - (2 - i) * step;
-        drawDigit(p, QRect(x, y, digitW, digitH), text[i], kBlack);
+        DrawDigit(p, QRect(x, y, digitW, digitH), text[i], blackColor);
     }
 }
 
-QImage draw(const Layout &l)
+QImage Draw(const TLayout& l)
 {
-    const int padW = l.cols * l.keyW + (l.cols - 1) * l.gapX;
-    const int padH = l.rows * l.keyH + (l.rows - 1) * l.gapY;
-    const int bodyW = 2 * l.side + padW;
-    const int bodyH = l.top + l.displayH + l.spacing + padH + l.bottom;
-    const QRect body((l.size - bodyW) / 2, (l.size - bodyH) / 2, bodyW, bodyH);
-    const QRect display(body.x() + l.side, body.y() + l.top, padW, l.displayH);
-    const int padY = display.bottom() + 1 + l.spacing;
+    const int padW = l.Cols * l.KeyW + (l.Cols - 1) * l.GapX;
+    const int padH = l.Rows * l.KeyH + (l.Rows - 1) * l.GapY;
+    const int bodyW = 2 * l.Side + padW;
+    const int bodyH = l.Top + l.DisplayH + l.Spacing + padH + l.Bottom;
+    const QRect body((l.Size - bodyW) / 2, (l.Size - bodyH) / 2, bodyW, bodyH);
+    const QRect display(body.x() + l.Side, body.y() + l.Top, padW, l.DisplayH);
+    const int padY = display.bottom() + 1 + l.Spacing;
 
-    QImage image(l.size, l.size, QImage::Format_ARGB32_Premultiplied);
+    QImage image(l.Size, l.Size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -278,39 +275,38 @@ QImage draw(const Layout &l)
     // Body: a dark outline keeps the silhouette on light backgrounds, a
     // lighter top edge lifts it off dark ones.
     const QRectF outer(body);
-    if (l.rim > 0) {
-        fillRounded(p, outer, l.bodyRadius, kPressed);
-        const QRectF inner = outer.adjusted(l.rim, l.rim, -l.rim, -l.rim);
-        const qreal r = std::max<qreal>(0, l.bodyRadius - l.rim);
-        fillRounded(p, inner, r, kHover);
-        fillRounded(p, inner.adjusted(0, l.rim, 0, 0), r, kTitle);
+    if (l.Rim > 0) {
+        FillRounded(p, outer, l.BodyRadius, pressedColor);
+        const QRectF inner = outer.adjusted(l.Rim, l.Rim, -l.Rim, -l.Rim);
+        const qreal r = std::max<qreal>(0, l.BodyRadius - l.Rim);
+        FillRounded(p, inner, r, hoverColor);
+        FillRounded(p, inner.adjusted(0, l.Rim, 0, 0), r, titleColor);
     } else {
-        fillRounded(p, outer, l.bodyRadius, kTitle);
+        FillRounded(p, outer, l.BodyRadius, titleColor);
     }
 
     // Display.
-    if (l.bezel > 0) {
-        fillRounded(p, QRectF(display), l.displayRadius, kBorder);
-        const QRectF glass = QRectF(display).adjusted(l.bezel, l.bezel, -l.bezel, -l.bezel);
-        fillRounded(p, glass, std::max<qreal>(0, l.displayRadius - l.bezel / 2.0), kWhite);
+    if (l.Bezel > 0) {
+        FillRounded(p, QRectF(display), l.DisplayRadius, borderColor);
+        const QRectF glass = QRectF(display).adjusted(l.Bezel, l.Bezel, -l.Bezel, -l.Bezel);
+        FillRounded(p, glass, std::max<qreal>(0, l.DisplayRadius - l.Bezel / 2.0), whiteColor);
     } else {
-        fillRounded(p, QRectF(display), l.displayRadius, kWhite);
+        FillRounded(p, QRectF(display), l.DisplayRadius, whiteColor);
     }
-    drawReadout(p, display.adjusted(l.bezel, l.bezel, -l.bezel, -l.bezel));
+    DrawReadout(p, display.adjusted(l.Bezel, l.Bezel, -l.Bezel, -l.Bezel));
 
     // Keys.
-    for (int row = 0; row < l.rows; ++row) {
-        for (int col = 0; col < l.cols; ++col) {
-            const QRect key(display.x() + col * (l.keyW + l.gapX), padY + row * (l.keyH + l.gapY),
-                            l.keyW, l.keyH);
-            const KeyColours colours = coloursOf(keyAt(l, row, col));
+    for (int row = 0; row < l.Rows; ++row) {
+        for (int col = 0; col < l.Cols; ++col) {
+            const QRect key(display.x() + col * (l.KeyW + l.GapX), padY + row * (l.KeyH + l.GapY), l.KeyW, l.KeyH);
+            const TKeyColors colors = ColorsOf(KeyAt(l, row, col));
             QRect face = key;
-            if (l.shade > 0) {
-                fillRounded(p, QRectF(key), l.keyRadius, colours.shade);
-                face.setBottom(face.bottom() - l.shade);
+            if (l.Shade > 0) {
+                FillRounded(p, QRectF(key), l.KeyRadius, colors.Shade);
+                face.setBottom(face.bottom() - l.Shade);
             }
-            fillRounded(p, QRectF(face), l.keyRadius, colours.face);
-            drawGlyph(p, face, glyphAt(l, row, col), colours.glyph);
+            FillRounded(p, QRectF(face), l.KeyRadius, colors.Face);
+            DrawGlyph(p, face, GlyphAt(l, row, col), colors.Glyph);
         }
     }
     p.end();
@@ -319,7 +315,7 @@ QImage draw(const Layout &l)
 
 // ---- Files -------------------------------------------------------------
 
-QByteArray png(const QImage &image)
+QByteArray Png(const QImage& image)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -336,13 +332,13 @@ QByteArray png(const QImage &image)
 // The same pixels with a colour table, where at most 256 colours occur. The
 // window loads the hicolor PNGs at every start, and a paletted PNG is
 // smaller and decodes faster than a full-colour one.
-QImage paletted(const QImage &image)
+QImage Paletted(const QImage& image)
 {
     QList<QRgb> table;
     QImage indexed(image.size(), QImage::Format_Indexed8);
     for (int y = 0; y < image.height(); ++y) {
-        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        uchar *out = indexed.scanLine(y);
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        uchar* out = indexed.scanLine(y);
         for (int x = 0; x < image.width(); ++x) {
             qsizetype at = table.indexOf(row[x]);
             if (at < 0) {
@@ -360,7 +356,7 @@ QImage paletted(const QImage &image)
 
 // A pixel this transparent is left to the background in the AND mask; the
 // 8-bit images have nothing finer. generate.sh gives icotool the same limit.
-bool transparent(QRgb px)
+bool Transparent(QRgb px)
 {
     return qAlpha(px) < 128;
 }
@@ -368,40 +364,40 @@ bool transparent(QRgb px)
 // The fixed 256-colour palette: black first (what transparent pixels hold),
 // the style's colours, steps between the body colour and what sits on it
 // (the anti-aliased edges), the web-safe cube, then greys to fill up.
-std::vector<QRgb> palette()
+std::vector<QRgb> Palette()
 {
-    std::vector<QRgb> colours{kBlack.rgb(), kWhite.rgb(), kPanel.rgb(), kButton.rgb(),
-                              kHover.rgb(), kPressed.rgb(), kFocus.rgb(), kBorder.rgb(),
-                              kTitle.rgb(), kSelection.rgb()};
-    auto add = [&colours](QRgb c) {
-        if (colours.size() < 256 && std::find(colours.begin(), colours.end(), c) == colours.end())
-            colours.push_back(c);
+    std::vector<QRgb> colors{blackColor.rgb(), whiteColor.rgb(), panelColor.rgb(), buttonColor.rgb(), hoverColor.rgb(),
+        pressedColor.rgb(), focusColor.rgb(), borderColor.rgb(), titleColor.rgb(), selectionColor.rgb()};
+    auto add = [&colors](QRgb c) {
+        if (colors.size() < 256 && std::find(colors.begin(), colors.end(), c) == colors.end())
+            colors.push_back(c);
     };
-    auto mix = [](const QColor &a, const QColor &b, int num, int den) {
+    auto mix = [](const QColor& a, const QColor& b, int num, int den) {
         return qRgb((a.red() * (den - num) + b.red() * num + den / 2) / den,
-                    (a.green() * (den - num) + b.green() * num + den / 2) / den,
-                    (a.blue() * (den - num) + b.blue() * num + den / 2) / den);
+            (a.green() * (den - num) + b.green() * num + den / 2) / den,
+            (a.blue() * (den - num) + b.blue() * num + den / 2) / den);
     };
-    for (const QColor &other : {kWhite, kButton, kSelection, kBorder, kPanel, kPressed, kHover})
+    for (const QColor& other :
+        {whiteColor, buttonColor, selectionColor, borderColor, panelColor, pressedColor, hoverColor})
         for (int i = 1; i < 4; ++i)
-            add(mix(kTitle, other, i, 4));
-    for (const QColor &other : {kWhite, kButton, kSelection, kPanel})
+            add(mix(titleColor, other, i, 4));
+    for (const QColor& other : {whiteColor, buttonColor, selectionColor, panelColor})
         for (int i = 1; i < 4; ++i)
-            add(mix(kBlack, other, i, 4));
+            add(mix(blackColor, other, i, 4));
     for (int r = 0; r < 6; ++r)
         for (int g = 0; g < 6; ++g)
             for (int b = 0; b < 6; ++b)
                 add(qRgb(r * 51, g * 51, b * 51));
-    for (int i = 1; colours.size() < 256; ++i)
+    for (int i = 1; colors.size() < 256; ++i)
         add(qRgb(i * 8 - 4, i * 8 - 4, i * 8 - 4));
-    return colours;
+    return colors;
 }
 
-QRgb nearest(const std::vector<QRgb> &colours, QRgb px)
+QRgb Nearest(const std::vector<QRgb>& colors, QRgb px)
 {
-    QRgb best = colours.front();
+    QRgb best = colors.front();
     long bestDistance = -1;
-    for (QRgb c : colours) {
+    for (QRgb c : colors) {
         // Weighted towards green, as the eye is.
         const long dr = qRed(px) - qRed(c);
         const long dg = qGreen(px) - qGreen(c);
@@ -419,15 +415,15 @@ QRgb nearest(const std::vector<QRgb> &colours, QRgb px)
 // fixed palette, or wholly transparent, which icotool stores as black under
 // the AND mask (so screen AND mask XOR colour leaves the background as it
 // is). icotool does not quantise: it keeps exactly the colours it is given.
-QImage quantised(const QImage &image, const std::vector<QRgb> &colours)
+QImage Quantised(const QImage& image, const std::vector<QRgb>& colors)
 {
     QImage out(image.size(), QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QRgb px = image.pixel(x, y);
-            out.setPixel(x, y, transparent(px) ? qRgba(0, 0, 0, 0) : nearest(colours, px));
+            out.setPixel(x, y, Transparent(px) ? qRgba(0, 0, 0, 0) : Nearest(colors, px));
         }
-    return paletted(out);
+    return Paletted(out);
 }
 
 // The pixels of a window icon size as the program carries them: N x N
@@ -438,7 +434,7 @@ QImage quantised(const QImage &image, const std::vector<QRgb> &colours)
 // pixels in its pixmaps as they are, with nothing to decode or convert, and
 // every size the window system asks for, scaled or not, is to the bit what
 // Qt makes of the PNG itself.
-QByteArray argb(const QByteArray &png)
+QByteArray Argb(const QByteArray& png)
 {
     const QImage decoded = QImage::fromData(png, "png");
     // A raster pixmap keeps an image premultiplied if any pixel is translucent,
@@ -446,18 +442,19 @@ QByteArray argb(const QByteArray &png)
     const QImage plain = decoded.convertToFormat(QImage::Format_ARGB32);
     bool translucent = false;
     for (int y = 0; y < plain.height() && !translucent; ++y) {
-        const auto *row = reinterpret_cast<const QRgb *>(plain.constScanLine(y));
+        const auto* row = reinterpret_cast<const QRgb*>(plain.constScanLine(y));
         translucent = std::any_of(row, row + plain.width(), [](QRgb pixel) { return qAlpha(pixel) != 255; });
     }
     if (!translucent) {
-        std::fprintf(stderr, "icongen: the %d px icon has no translucent pixel; the program takes it as premultiplied\n",
-                     decoded.width());
+        std::fprintf(stderr,
+            "icongen: the %d px icon has no translucent pixel; the program takes it as premultiplied\n",
+            decoded.width());
         std::exit(1);
     }
     const QImage pixels = decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QByteArray bytes;
     for (int y = 0; y < pixels.height(); ++y) {
-        const auto *row = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+        const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
         for (int x = 0; x < pixels.width(); ++x) {
             for (int shift = 0; shift < 32; shift += 8)
                 bytes.append(static_cast<char>(row[x] >> shift));
@@ -466,7 +463,7 @@ QByteArray argb(const QByteArray &png)
     return bytes;
 }
 
-void write(const QString &path, const QByteArray &bytes)
+void Write(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
@@ -477,7 +474,7 @@ void write(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc != 3) {
         std::fprintf(stderr, "usage: icongen OUTPUT_DIR IMAGES_DIR\n");
@@ -493,16 +490,16 @@ int main(int argc, char **argv)
 
     // Every size in full colour; the sizes up to 64 px also with the fixed
     // palette, for old displays.
-    const std::vector<QRgb> colours = palette();
-    for (const Layout &layout : kLayouts) {
-        const QImage image = draw(layout);
-        const QByteArray hicolor = png(paletted(image));
-        write(out.filePath(QStringLiteral("hicolor/calculator_%1.png").arg(layout.size)), hicolor);
-        write(out.filePath(QStringLiteral("argb/calculator_%1.argb").arg(layout.size)), argb(hicolor));
-        write(images.filePath(QStringLiteral("calculator_32bit_%1.png").arg(layout.size)), png(image));
-        if (layout.size <= 64)
-            write(images.filePath(QStringLiteral("calculator_8bit_%1.png").arg(layout.size)),
-                  png(quantised(image, colours)));
+    const std::vector<QRgb> colors = Palette();
+    for (const TLayout& layout : layouts) {
+        const QImage image = Draw(layout);
+        const QByteArray hicolor = Png(Paletted(image));
+        Write(out.filePath(QStringLiteral("hicolor/calculator_%1.png").arg(layout.Size)), hicolor);
+        Write(out.filePath(QStringLiteral("argb/calculator_%1.argb").arg(layout.Size)), Argb(hicolor));
+        Write(images.filePath(QStringLiteral("calculator_32bit_%1.png").arg(layout.Size)), Png(image));
+        if (layout.Size <= 64)
+            Write(images.filePath(QStringLiteral("calculator_8bit_%1.png").arg(layout.Size)),
+                Png(Quantised(image, colors)));
     }
     return 0;
 }
