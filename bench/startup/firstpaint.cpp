@@ -93,8 +93,6 @@
 
 #include "xbench.h"
 
-#include "fakeinput.h"
-
 namespace {
 
 using namespace xbench;

@@ -33,6 +33,10 @@
 #include <QImageReader>
 #include <QString>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -45,8 +49,6 @@
 #include "xbench.h"
 
 #include <X11/extensions/Xdamage.h>
-
-#include "fakeinput.h"
 
 using namespace xbench;
 

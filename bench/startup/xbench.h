@@ -1,56 +1,30 @@
-// Helpers shared by the start-up benchmark's X11 tools (firstpaint, picturemode): starting and
-// ending the measured program, reading its CPU time and memory, and reading pixels back.
+// Helpers shared by the start-up benchmark's X11 tools (firstpaint, picturemode, firstinstructions):
+// starting and ending the measured program, reading its CPU time and memory, reading pixels
+// back, and pointer input through XTEST.
 #pragma once
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <time.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <charconv>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <functional>
 #include <optional>
-#include <sstream>
-#include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 namespace xbench {
 
 // Prefix of the messages the helpers print; each tool sets its own name.
-inline const char *toolName = "xbench";
+extern const char *toolName;
 
-inline double toMs(const timespec &t)
-{
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-inline double nowMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return toMs(t);
-}
+double toMs(const timespec &t);
+// Now on CLOCK_MONOTONIC, in milliseconds.
+double nowMs();
 
 // Windows can vanish between an event and our request about them; such errors are expected.
-inline int ignoreXError(Display *, XErrorEvent *)
-{
-    return 0;
-}
+int ignoreXError(Display *, XErrorEvent *);
 
 struct Child {
     pid_t pid = -1;
@@ -59,120 +33,19 @@ struct Child {
 
 // Forks and execs the program. The child takes the start time right before exec and sends it
 // through a close-on-exec pipe; end-of-file on the pipe then means exec succeeded.
-inline std::optional<Child> spawn(char *const *command)
-{
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        std::fprintf(stderr, "%s: pipe: %s\n", toolName, std::strerror(errno));
-        return std::nullopt;
-    }
-    pid_t pid = fork();
-    if (pid < 0) {
-        std::fprintf(stderr, "%s: fork: %s\n", toolName, std::strerror(errno));
-        return std::nullopt;
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        setpgid(0, 0); // so the program and anything it starts can be ended together
-        timespec start{};
-        clock_gettime(CLOCK_MONOTONIC, &start);
-        if (write(fds[1], &start, sizeof start) != static_cast<ssize_t>(sizeof start))
-            _exit(127);
-        execvp(command[0], command);
-        int error = errno;
-        [[maybe_unused]] ssize_t ignored = write(fds[1], &error, sizeof error);
-        _exit(127);
-    }
-    close(fds[1]);
-    timespec start{};
-    int error = 0;
-    ssize_t got = read(fds[0], &start, sizeof start);
-    ssize_t failed = got == static_cast<ssize_t>(sizeof start) ? read(fds[0], &error, sizeof error) : 0;
-    close(fds[0]);
-    if (got != static_cast<ssize_t>(sizeof start) || failed > 0) {
-        std::fprintf(stderr, "%s: FAIL cannot start %s: %s\n", toolName, command[0],
-                     failed > 0 ? std::strerror(error) : "child died before exec");
-        waitpid(pid, nullptr, 0);
-        return std::nullopt;
-    }
-    return Child{pid, toMs(start)};
-}
+std::optional<Child> spawn(char *const *command);
 
-inline std::optional<long> cpuTicks(pid_t pid)
-{
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    // The command name in parentheses may hold spaces; the fields after it are plain.
-    auto close = text.rfind(')');
-    if (close == std::string::npos || close + 2 > text.size())
-        return std::nullopt;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    // After the name: state is field 3; utime and stime are fields 14 and 15.
-    for (int index = 3; index <= 15 && fields >> field; ++index) {
-        if (index == 14)
-            utime = std::atol(field.c_str());
-        if (index == 15)
-            stime = std::atol(field.c_str());
-    }
-    return utime + stime;
-}
-
-inline std::optional<long> residentKiB(pid_t pid)
-{
-    std::ifstream file("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(file, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    }
-    return std::nullopt;
-}
-
-inline bool exited(pid_t pid, int *status)
-{
-    return waitpid(pid, status, WNOHANG) == pid;
-}
-
-inline void endChild(pid_t pid, bool alreadyReaped)
-{
-    if (alreadyReaped)
-        return;
-    kill(-pid, SIGTERM);
-    kill(pid, SIGTERM);
-    for (double until = nowMs() + 1000; nowMs() < until;) {
-        if (exited(pid, nullptr))
-            return;
-        usleep(5000);
-    }
-    kill(-pid, SIGKILL);
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
+std::optional<long> cpuTicks(pid_t pid);
+std::optional<long> residentKiB(pid_t pid);
+bool exited(pid_t pid, int *status);
+// Ends the program and its process group: SIGTERM, then SIGKILL after a second.
+void endChild(pid_t pid, bool alreadyReaped);
 
 enum class Settled { Idle, Busy, Exited };
 
 // Waits until the program's CPU time has not grown for idleMs, no sooner than settleUntil and no
 // later than deadline (times on nowMs()'s clock). A program that exits meanwhile is reaped.
-inline Settled waitIdle(pid_t pid, double settleUntil, double idleMs, double deadline)
-{
-    std::optional<long> ticks = cpuTicks(pid);
-    double since = nowMs();
-    while (nowMs() < deadline) {
-        usleep(10000);
-        if (exited(pid, nullptr))
-            return Settled::Exited;
-        const std::optional<long> current = cpuTicks(pid);
-        if (current != ticks) {
-            ticks = current;
-            since = nowMs();
-        } else if (nowMs() >= settleUntil && nowMs() - since >= idleMs) {
-            return Settled::Idle;
-        }
-    }
-    return Settled::Busy;
-}
+Settled waitIdle(pid_t pid, double settleUntil, double idleMs, double deadline);
 
 // Pixels as 0xRRGGBB, row by row, whatever the visual's layout.
 using Pixels = std::vector<std::uint32_t>;
@@ -182,120 +55,45 @@ struct Rect {
     bool operator==(const Rect &) const = default;
 };
 
-inline unsigned long channel(unsigned long pixel, unsigned long mask)
-{
-    if (mask == 0)
-        return 0;
-    int shift = 0;
-    while (!((mask >> shift) & 1))
-        ++shift;
-    return ((pixel & mask) >> shift) * 255 / (mask >> shift);
-}
-
-inline std::optional<Pixels> grab(Display *display, Drawable drawable, const Rect &rect)
-{
-    if (rect.width <= 0 || rect.height <= 0)
-        return std::nullopt;
-    XImage *image = XGetImage(display, drawable, rect.x, rect.y, static_cast<unsigned>(rect.width),
-                              static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
-    if (!image)
-        return std::nullopt;
-    Pixels pixels;
-    pixels.reserve(static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height));
-    const bool plain = image->bits_per_pixel == 32 && image->red_mask == 0xff0000 && image->green_mask == 0xff00
-        && image->blue_mask == 0xff && image->byte_order == LSBFirst;
-    for (int y = 0; y < image->height; ++y) {
-        if (plain) {
-            // The usual 24-bit visual; reading the rows directly keeps the grab cheap.
-            const char *row = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
-            for (int x = 0; x < image->width; ++x) {
-                std::uint32_t value;
-                std::memcpy(&value, row + 4 * x, 4);
-                pixels.push_back(value & 0xffffff);
-            }
-        } else {
-            for (int x = 0; x < image->width; ++x) {
-                unsigned long pixel = XGetPixel(image, x, y);
-                pixels.push_back(static_cast<std::uint32_t>(channel(pixel, image->red_mask) << 16
-                                                            | channel(pixel, image->green_mask) << 8
-                                                            | channel(pixel, image->blue_mask)));
-            }
-        }
-    }
-    XDestroyImage(image);
-    return pixels;
-}
+std::optional<Pixels> grab(Display *display, Drawable drawable, const Rect &rect);
 
 // Moves the pointer to the screen's bottom-right corner, away from the measured windows. Xvfb
 // starts it at the centre, where the calculator centres itself: a key under the pointer would
 // be drawn hot in some first frames and not in others, as the pointer's crossing event comes
 // before or after the first paint.
-inline void parkPointer(Display *display)
-{
-    const int screen = DefaultScreen(display);
-    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, DisplayWidth(display, screen) - 1,
-                 DisplayHeight(display, screen) - 1);
-    XSync(display, False);
-}
+void parkPointer(Display *display);
 
-inline std::optional<pid_t> windowPid(Display *display, Window window, Atom netWmPid)
-{
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
-    std::optional<pid_t> pid;
-    if (XGetWindowProperty(display, window, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count,
-                           &after, &data) == Success
-        && type == XA_CARDINAL && format == 32 && count == 1)
-        pid = static_cast<pid_t>(*reinterpret_cast<unsigned long *>(data));
-    if (data)
-        XFree(data);
-    return pid;
-}
+std::optional<pid_t> windowPid(Display *display, Window window, Atom netWmPid);
 
-// A number option's value, whole and not negative; anything else is a usage error.
+// A number option's value, whole and not negative; anything else is a usage error. Made for
+// int and double.
 template <class TNumber>
-TNumber parseNumber(std::string_view text, const char *option, void (*usage)(const char *))
-{
-    TNumber value{};
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < 0)
-        usage((std::string("bad value for ") + option).c_str());
-    return value;
-}
+TNumber parseNumber(std::string_view text, const char *option, void (*usage)(const char *));
 
 // The tools' command line: options ("--verbose", or "--name VALUE", which
 // option(name, value) takes and answers false for a name it does not know),
 // then "--" or the first word that is not an option, then the program to run.
 // Returns that program's argv, ending in a null pointer.
-template <class TOption>
-std::vector<char *> parseCommandLine(int argc, char **argv, bool &verbose, TOption option,
-                                     void (*usage)(const char *))
-{
-    int i = 1;
-    for (; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--") {
-            ++i;
-            break;
-        }
-        if (arg.empty() || arg[0] != '-')
-            break;
-        if (arg == "--verbose") {
-            verbose = true;
-            continue;
-        }
-        if (i + 1 >= argc)
-            usage("option without a value");
-        if (!option(arg, std::string_view(argv[++i])))
-            usage((std::string("unknown option ") + std::string(arg)).c_str());
-    }
-    std::vector<char *> command(argv + i, argv + argc);
-    if (command.empty())
-        usage("no program given");
-    command.push_back(nullptr);
-    return command;
-}
+std::vector<char *> parseCommandLine(int argc, char **argv, bool &verbose,
+                                     const std::function<bool(std::string_view, std::string_view)> &option,
+                                     void (*usage)(const char *));
+
+// Pointer input through the X server's XTEST extension, for the tools that click like a user.
+class TFakeInput {
+public:
+    explicit TFakeInput(Display *display);
+
+    bool Available() const { return FAvailable; }
+
+    void Move(int x, int y);
+    void Button(bool press);
+
+private:
+    void Send(int type, int detail, int x, int y);
+
+    Display *FDisplay;
+    int FOpcode = 0;
+    bool FAvailable = false;
+};
 
 } // namespace xbench
