@@ -89,6 +89,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "xbench.h"
@@ -266,314 +267,387 @@ void savePpm(const std::string &path, const Pixels &pixels, const Rect &rect)
 }
 
 
-} // namespace
+// One measured start: the X connection, the program, the windows it maps and what they show.
+class TFirstPaint {
+public:
+    explicit TFirstPaint(Options options) : FOptions(std::move(options)) { }
+    ~TFirstPaint() { CloseDisplay(); }
 
-int main(int argc, char **argv)
+    bool Open();
+    bool Start();
+    bool WaitFirstPaint();
+    bool ClickAndWatch();
+    bool ReadMemory();
+    void Print() const;
+
+private:
+    double Since(double ms) const { return ms - FChild.execMs; }
+    void Say(const char *what, Window window, const char *detail) const;
+    bool Fail(const char *why);
+    void CloseDisplay();
+    void FromStart(Tracked &tracked) const;
+    void Remember(Window window, Tracked &tracked) const;
+    void Check(Window window, Tracked &tracked, std::optional<double> reportedAt, const char *why);
+    void Handle(const XEvent &event, double when);
+
+    const Options FOptions;
+    Display *FDisplay = nullptr;
+    Window FRoot = 0;
+    Atom FNetWmPid = 0;
+    int FDamageEvent = 0;
+    ScreenSize FScreen;
+    Pixels FAtStart;
+    Child FChild;
+    std::map<Window, Tracked> FWindows;
+    std::optional<double> FFirstPaint;
+    Window FPainted = 0;
+    std::optional<double> FClickReleased, FClickShown;
+    std::optional<long> FRss;
+    bool FIdle = false;
+    double FSettledAt = 0;
+};
+
+void TFirstPaint::Say(const char *what, Window window, const char *detail) const
 {
-    toolName = "firstpaint";
-    const Options options = parseOptions(argc, argv);
+    if (FOptions.verbose)
+        std::fprintf(stderr, "firstpaint: %8.2f ms %-8s 0x%lx %s\n", Since(nowMs()), what, window, detail);
+}
 
-    Display *display = XOpenDisplay(nullptr);
-    if (!display) {
+// After the start: ends the program and answers false, for main's exit status.
+bool TFirstPaint::Fail(const char *why)
+{
+    std::fprintf(stderr, "firstpaint: FAIL %s\n", why);
+    endChild(FChild.pid, exited(FChild.pid, nullptr));
+    CloseDisplay();
+    return false;
+}
+
+void TFirstPaint::CloseDisplay()
+{
+    if (FDisplay)
+        XCloseDisplay(FDisplay);
+    FDisplay = nullptr;
+}
+
+// The X connection, listening for the root's new children, and a copy of the whole screen as it
+// is before the program starts: what any of its windows shows until the program draws there,
+// unless something else changed the screen meanwhile.
+bool TFirstPaint::Open()
+{
+    FDisplay = XOpenDisplay(nullptr);
+    if (!FDisplay) {
         std::fprintf(stderr, "firstpaint: FAIL cannot open display %s\n", XDisplayName(nullptr));
-        return 2;
+        return false;
     }
-    fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
+    fcntl(ConnectionNumber(FDisplay), F_SETFD, FD_CLOEXEC);
     XSetErrorHandler(ignoreXError);
-    int damageEvent = 0, damageError = 0;
-    if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
+    int damageError = 0;
+    if (!XDamageQueryExtension(FDisplay, &FDamageEvent, &damageError)) {
         std::fprintf(stderr, "firstpaint: FAIL the X server has no DAMAGE extension\n");
-        return 2;
+        return false;
     }
     int major = 1, minor = 1;
-    XDamageQueryVersion(display, &major, &minor);
-    const Window root = DefaultRootWindow(display);
-    const Atom netWmPid = XInternAtom(display, "_NET_WM_PID", False);
-    XSelectInput(display, root, SubstructureNotifyMask);
-    XSync(display, False);
-    parkPointer(display);
+    XDamageQueryVersion(FDisplay, &major, &minor);
+    FRoot = DefaultRootWindow(FDisplay);
+    FNetWmPid = XInternAtom(FDisplay, "_NET_WM_PID", False);
+    XSelectInput(FDisplay, FRoot, SubstructureNotifyMask);
+    XSync(FDisplay, False);
+    parkPointer(FDisplay);
 
-    const int screenNumber = DefaultScreen(display);
-    const ScreenSize screen{DisplayWidth(display, screenNumber), DisplayHeight(display, screenNumber)};
-    // The whole screen as it is before the program starts: what any of its windows shows until
-    // the program draws there, unless something else changed the screen meanwhile.
-    const std::optional<Pixels> atStartGrab = grab(display, root, {0, 0, screen.width, screen.height});
-    if (!atStartGrab) {
+    const int screenNumber = DefaultScreen(FDisplay);
+    FScreen = {DisplayWidth(FDisplay, screenNumber), DisplayHeight(FDisplay, screenNumber)};
+    std::optional<Pixels> atStart = grab(FDisplay, FRoot, {0, 0, FScreen.width, FScreen.height});
+    if (!atStart) {
         std::fprintf(stderr, "firstpaint: FAIL cannot read the screen\n");
-        return 2;
+        return false;
     }
-    const Pixels &atStart = *atStartGrab;
+    FAtStart = std::move(*atStart);
+    return true;
+}
 
-    std::optional<Child> child = spawn(options.command.data());
+bool TFirstPaint::Start()
+{
+    std::optional<Child> child = spawn(FOptions.command.data());
     if (!child)
-        return 2;
-    const pid_t pid = child->pid;
-    auto since = [&](double ms) { return ms - child->execMs; };
-    auto say = [&](const char *what, Window window, const char *detail) {
-        if (options.verbose)
-            std::fprintf(stderr, "firstpaint: %8.2f ms %-8s 0x%lx %s\n", since(nowMs()), what, window, detail);
-    };
+        return false;
+    FChild = *child;
+    return true;
+}
 
-    std::map<Window, Tracked> windows;
-    std::optional<double> firstPaint;
-    Window painted = 0;
+// What the screen showed where the window is, from the copy taken before the start.
+void TFirstPaint::FromStart(Tracked &tracked) const
+{
+    tracked.beforeRect = onScreen(tracked.geometry, FScreen);
+    const Rect onRoot{tracked.geometry.x + tracked.beforeRect.x, tracked.geometry.y + tracked.beforeRect.y,
+                      tracked.beforeRect.width, tracked.beforeRect.height};
+    tracked.before = crop(FAtStart, FScreen.width, onRoot);
+    tracked.beforeFrom = "the screen before the start";
+}
+
+// Records what the screen shows where the window will appear. The root is read first and the
+// window's state after: if it is still unmapped then, it was unmapped during the read.
+void TFirstPaint::Remember(Window window, Tracked &tracked) const
+{
+    FromStart(tracked);
+    // Too small to become a candidate unless it grows, and then it is looked at again; skipping
+    // these saves round trips while the program is busy starting.
+    if (tracked.geometry.width < FOptions.minSize || tracked.geometry.height < FOptions.minSize)
+        return;
+    const Rect onRoot{tracked.geometry.x + tracked.beforeRect.x, tracked.geometry.y + tracked.beforeRect.y,
+                      tracked.beforeRect.width, tracked.beforeRect.height};
+    std::optional<Pixels> pixels = grab(FDisplay, FRoot, onRoot);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(FDisplay, window, &attributes))
+        return;
+    const Rect now{attributes.x, attributes.y, attributes.width, attributes.height};
+    if (pixels && attributes.map_state == IsUnmapped && now == tracked.geometry) {
+        tracked.before = std::move(pixels);
+        tracked.beforeFrom = "the screen before the map";
+    }
+}
+
+// A damage report is dated when it was read: the drawing it reports happened before. A look
+// taken on a map is dated after the grab, since the drawing may have come while it ran.
+void TFirstPaint::Check(Window window, Tracked &tracked, std::optional<double> reportedAt, const char *why)
+{
+    const Look seen = look(FDisplay, window, tracked, FScreen);
+    const double when = reportedAt ? *reportedAt : nowMs();
+    if (!seen.ok) {
+        Say(why, window, "grab failed");
+        return;
+    }
+    char detail[200];
+    std::snprintf(detail, sizeof detail, "%s %06x, against %s: %s",
+                  seen.uniform ? "one colour" : "several colours, first", static_cast<unsigned>(seen.first),
+                  tracked.beforeFrom, seen.painted ? "painted" : "not painted");
+    Say(why, window, detail);
+    if (seen.painted && !FFirstPaint && !FOptions.save.empty())
+        savePpm(FOptions.save, seen.pixels, seen.rect);
+    if (seen.painted && !FFirstPaint) {
+        FFirstPaint = when;
+        FPainted = window;
+    }
+}
+
+// One event while waiting for the first paint, read at `when`.
+void TFirstPaint::Handle(const XEvent &event, double when)
+{
+    char detail[200];
+    switch (event.type) {
+    case CreateNotify: {
+        const XCreateWindowEvent &created = event.xcreatewindow;
+        if (created.parent != FRoot || created.override_redirect)
+            break;
+        Tracked &tracked = FWindows[created.window];
+        tracked.damage = XDamageCreate(FDisplay, created.window, XDamageReportNonEmpty);
+        tracked.geometry = {created.x, created.y, created.width, created.height};
+        Remember(created.window, tracked);
+        std::snprintf(detail, sizeof detail, "%dx%d+%d+%d, baseline %s", created.width, created.height, created.x,
+                      created.y, tracked.beforeFrom);
+        Say("create", created.window, detail);
+        break;
+    }
+    case MapNotify: {
+        const XMapEvent &mapped = event.xmap;
+        if (mapped.event != FRoot || mapped.override_redirect)
+            break;
+        auto found = FWindows.find(mapped.window);
+        if (found == FWindows.end()) {
+            // Created before we listened: watch it from now on.
+            found = FWindows.emplace(mapped.window, Tracked{}).first;
+            found->second.damage = XDamageCreate(FDisplay, mapped.window, XDamageReportNonEmpty);
+        }
+        Tracked &tracked = found->second;
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(FDisplay, mapped.window, &attributes))
+            break;
+        const Rect now{attributes.x, attributes.y, attributes.width, attributes.height};
+        if (!tracked.before || now != tracked.geometry) {
+            tracked.geometry = now;
+            FromStart(tracked);
+        }
+        tracked.mapped = true;
+        const std::optional<pid_t> owner = windowPid(FDisplay, mapped.window, FNetWmPid);
+        tracked.candidate = attributes.width >= FOptions.minSize && attributes.height >= FOptions.minSize
+            && (!owner || *owner == FChild.pid);
+        std::snprintf(detail, sizeof detail, "%dx%d+%d+%d pid %ld, %s", attributes.width, attributes.height,
+                      attributes.x, attributes.y, owner ? static_cast<long>(*owner) : -1L,
+                      tracked.candidate ? "candidate" : "ignored");
+        Say("map", mapped.window, detail);
+        // Damage may have been reported before this event was read; look now as well.
+        if (tracked.candidate)
+            Check(mapped.window, tracked, std::nullopt, "grab");
+        break;
+    }
+    case UnmapNotify:
+        if (event.xany.send_event)
+            break;
+        if (auto found = FWindows.find(event.xunmap.window); found != FWindows.end()) {
+            found->second.mapped = found->second.candidate = false;
+            // A later map shows the screen as it is then.
+            Remember(event.xunmap.window, found->second);
+            Say("unmap", event.xunmap.window, "");
+        }
+        break;
+    case DestroyNotify:
+        FWindows.erase(event.xdestroywindow.window);
+        break;
+    case ConfigureNotify:
+        if (auto found = FWindows.find(event.xconfigure.window); found != FWindows.end()) {
+            Tracked &tracked = found->second;
+            const XConfigureEvent &moved = event.xconfigure;
+            tracked.geometry = {moved.x, moved.y, moved.width, moved.height};
+            if (tracked.mapped)
+                FromStart(tracked);
+            else
+                Remember(moved.window, tracked);
+        }
+        break;
+    default:
+        if (event.type == FDamageEvent + XDamageNotify) {
+            const auto &damaged = reinterpret_cast<const XDamageNotifyEvent &>(event);
+            XDamageSubtract(FDisplay, damaged.damage, None, None);
+            auto found = FWindows.find(damaged.drawable);
+            if (found == FWindows.end() || !found->second.candidate)
+                break;
+            std::snprintf(detail, sizeof detail, "area %dx%d+%d+%d", damaged.area.width, damaged.area.height,
+                          damaged.area.x, damaged.area.y);
+            Say("damage", damaged.drawable, detail);
+            Check(damaged.drawable, found->second, when, "grab");
+        }
+        break;
+    }
+}
+
+bool TFirstPaint::WaitFirstPaint()
+{
     bool reaped = false;
     int status = 0;
-    const double deadline = child->execMs + options.timeoutMs;
-    char detail[200];
-
-    // What the screen showed where the window is, from the copy taken before the start.
-    auto fromStart = [&](Tracked &tracked) {
-        tracked.beforeRect = onScreen(tracked.geometry, screen);
-        const Rect onRoot{tracked.geometry.x + tracked.beforeRect.x, tracked.geometry.y + tracked.beforeRect.y,
-                          tracked.beforeRect.width, tracked.beforeRect.height};
-        tracked.before = crop(atStart, screen.width, onRoot);
-        tracked.beforeFrom = "the screen before the start";
-    };
-
-    // Records what the screen shows where the window will appear. The root is read first and
-    // the window's state after: if it is still unmapped then, it was unmapped during the read.
-    auto remember = [&](Window window, Tracked &tracked) {
-        fromStart(tracked);
-        // Too small to become a candidate unless it grows, and then it is looked at again;
-        // skipping these saves round trips while the program is busy starting.
-        if (tracked.geometry.width < options.minSize || tracked.geometry.height < options.minSize)
-            return;
-        const Rect onRoot{tracked.geometry.x + tracked.beforeRect.x, tracked.geometry.y + tracked.beforeRect.y,
-                          tracked.beforeRect.width, tracked.beforeRect.height};
-        std::optional<Pixels> pixels = grab(display, root, onRoot);
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, window, &attributes))
-            return;
-        const Rect now{attributes.x, attributes.y, attributes.width, attributes.height};
-        if (pixels && attributes.map_state == IsUnmapped && now == tracked.geometry) {
-            tracked.before = std::move(pixels);
-            tracked.beforeFrom = "the screen before the map";
-        }
-    };
-
-    // A damage report is dated when it was read: the drawing it reports happened before. A look
-    // taken on a map is dated after the grab, since the drawing may have come while it ran.
-    auto check = [&](Window window, Tracked &tracked, std::optional<double> reportedAt, const char *why) {
-        const Look seen = look(display, window, tracked, screen);
-        const double when = reportedAt ? *reportedAt : nowMs();
-        if (!seen.ok) {
-            say(why, window, "grab failed");
-            return;
-        }
-        std::snprintf(detail, sizeof detail, "%s %06x, against %s: %s",
-                      seen.uniform ? "one colour" : "several colours, first", static_cast<unsigned>(seen.first),
-                      tracked.beforeFrom, seen.painted ? "painted" : "not painted");
-        say(why, window, detail);
-        if (seen.painted && !firstPaint && !options.save.empty())
-            savePpm(options.save, seen.pixels, seen.rect);
-        if (seen.painted && !firstPaint) {
-            firstPaint = when;
-            painted = window;
-        }
-    };
-
-    while (!firstPaint) {
-        if (exited(pid, &status)) {
+    const double deadline = FChild.execMs + FOptions.timeoutMs;
+    while (!FFirstPaint) {
+        if (exited(FChild.pid, &status)) {
             reaped = true;
             break;
         }
         const double left = deadline - nowMs();
         if (left <= 0)
             break;
-        if (!XPending(display)) {
-            pollfd fd{ConnectionNumber(display), POLLIN, 0};
-            // Wake up now and then to notice a program that died without a window.
-            poll(&fd, 1, static_cast<int>(std::min(left, 50.0)) + 1);
-            if (!XPending(display))
-                continue;
-        }
+        // Wake up now and then to notice a program that died without a window.
+        if (!eventWithin(FDisplay, left))
+            continue;
         XEvent event;
-        XNextEvent(display, &event);
+        XNextEvent(FDisplay, &event);
+        Handle(event, nowMs());
+    }
+    if (FFirstPaint)
+        return true;
+    if (reaped)
+        std::fprintf(stderr, "firstpaint: FAIL %s exited (status %d) before its window painted\n",
+                     FOptions.command[0], WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    else
+        std::fprintf(stderr, "firstpaint: FAIL no painted window within %.0f ms\n", FOptions.timeoutMs);
+    endChild(FChild.pid, reaped);
+    CloseDisplay();
+    return false;
+}
+
+// The first click, sent as soon as the first paint is seen, and the frame that shows it handled.
+bool TFirstPaint::ClickAndWatch()
+{
+    if (!FOptions.click)
+        return true;
+    TFakeInput input(FDisplay);
+    const Rect place = FWindows[FPainted].geometry;
+    const Rect click = inWindow(*FOptions.click, place);
+    const Rect watch = inWindow(*FOptions.watch, place);
+    if (!input.Available())
+        return Fail("the X server has no XTEST extension, needed for --click");
+    if (watch.x + watch.width > place.width || watch.y + watch.height > place.height || watch.x < 0 || watch.y < 0)
+        return Fail("the --watch area is not inside the window");
+    const std::optional<Pixels> before = grab(FDisplay, FPainted, watch);
+    if (!before)
+        return Fail("cannot read the --watch area");
+    input.Move(place.x + click.x, place.y + click.y);
+    input.Button(true);
+    input.Button(false);
+    FClickReleased = nowMs();
+    Say("click", FPainted, "sent");
+    const double clickDeadline = nowMs() + FOptions.timeoutMs;
+    while (!FClickShown) {
+        if (exited(FChild.pid, nullptr))
+            return Fail("the program exited after its first paint");
+        const double left = clickDeadline - nowMs();
+        if (left <= 0)
+            return Fail("the click changed nothing in the --watch area within the timeout");
+        if (!eventWithin(FDisplay, left))
+            continue;
+        XEvent event;
+        XNextEvent(FDisplay, &event);
         const double when = nowMs();
-        switch (event.type) {
-        case CreateNotify: {
-            const XCreateWindowEvent &created = event.xcreatewindow;
-            if (created.parent != root || created.override_redirect)
-                break;
-            Tracked &tracked = windows[created.window];
-            tracked.damage = XDamageCreate(display, created.window, XDamageReportNonEmpty);
-            tracked.geometry = {created.x, created.y, created.width, created.height};
-            remember(created.window, tracked);
-            std::snprintf(detail, sizeof detail, "%dx%d+%d+%d, baseline %s", created.width, created.height,
-                          created.x, created.y, tracked.beforeFrom);
-            say("create", created.window, detail);
-            break;
-        }
-        case MapNotify: {
-            const XMapEvent &mapped = event.xmap;
-            if (mapped.event != root || mapped.override_redirect)
-                break;
-            auto found = windows.find(mapped.window);
-            if (found == windows.end()) {
-                // Created before we listened: watch it from now on.
-                found = windows.emplace(mapped.window, Tracked{}).first;
-                found->second.damage = XDamageCreate(display, mapped.window, XDamageReportNonEmpty);
-            }
-            Tracked &tracked = found->second;
-            XWindowAttributes attributes;
-            if (!XGetWindowAttributes(display, mapped.window, &attributes))
-                break;
-            const Rect now{attributes.x, attributes.y, attributes.width, attributes.height};
-            if (!tracked.before || now != tracked.geometry) {
-                tracked.geometry = now;
-                fromStart(tracked);
-            }
-            tracked.mapped = true;
-            const std::optional<pid_t> owner = windowPid(display, mapped.window, netWmPid);
-            tracked.candidate = attributes.width >= options.minSize && attributes.height >= options.minSize
-                && (!owner || *owner == pid);
-            std::snprintf(detail, sizeof detail, "%dx%d+%d+%d pid %ld, %s", attributes.width, attributes.height,
-                          attributes.x, attributes.y, owner ? static_cast<long>(*owner) : -1L,
-                          tracked.candidate ? "candidate" : "ignored");
-            say("map", mapped.window, detail);
-            // Damage may have been reported before this event was read; look now as well.
-            if (tracked.candidate)
-                check(mapped.window, tracked, std::nullopt, "grab");
-            break;
-        }
-        case UnmapNotify:
-            if (event.xany.send_event)
-                break;
-            if (auto found = windows.find(event.xunmap.window); found != windows.end()) {
-                found->second.mapped = found->second.candidate = false;
-                // A later map shows the screen as it is then.
-                remember(event.xunmap.window, found->second);
-                say("unmap", event.xunmap.window, "");
-            }
-            break;
-        case DestroyNotify:
-            windows.erase(event.xdestroywindow.window);
-            break;
-        case ConfigureNotify:
-            if (auto found = windows.find(event.xconfigure.window); found != windows.end()) {
-                Tracked &tracked = found->second;
-                const XConfigureEvent &moved = event.xconfigure;
-                tracked.geometry = {moved.x, moved.y, moved.width, moved.height};
-                if (tracked.mapped)
-                    fromStart(tracked);
-                else
-                    remember(moved.window, tracked);
-            }
-            break;
-        default:
-            if (event.type == damageEvent + XDamageNotify) {
-                const auto &damaged = reinterpret_cast<const XDamageNotifyEvent &>(event);
-                XDamageSubtract(display, damaged.damage, None, None);
-                auto found = windows.find(damaged.drawable);
-                if (found == windows.end() || !found->second.candidate)
-                    break;
-                std::snprintf(detail, sizeof detail, "area %dx%d+%d+%d", damaged.area.width, damaged.area.height,
-                              damaged.area.x, damaged.area.y);
-                say("damage", damaged.drawable, detail);
-                check(damaged.drawable, found->second, when, "grab");
-            }
-            break;
-        }
+        if (event.type != FDamageEvent + XDamageNotify)
+            continue;
+        const auto &damaged = reinterpret_cast<const XDamageNotifyEvent &>(event);
+        XDamageSubtract(FDisplay, damaged.damage, None, None);
+        if (damaged.drawable != FPainted)
+            continue;
+        const std::optional<Pixels> now = grab(FDisplay, FPainted, watch);
+        Say("damage", FPainted, now && now != before ? "the --watch area changed" : "the --watch area as before");
+        if (now && now != before)
+            FClickShown = when;
     }
+    return true;
+}
 
-    if (!firstPaint) {
-        if (reaped)
-            std::fprintf(stderr, "firstpaint: FAIL %s exited (status %d) before its window painted\n",
-                         options.command[0], WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-        else
-            std::fprintf(stderr, "firstpaint: FAIL no painted window within %.0f ms\n", options.timeoutMs);
-        endChild(pid, reaped);
-        XCloseDisplay(display);
-        return 2;
-    }
-
-    // The first click, sent as soon as the first paint is seen.
-    std::optional<double> clickReleased, clickShown;
-    if (options.click) {
-        TFakeInput input(display);
-        const Rect place = windows[painted].geometry;
-        const Rect click = inWindow(*options.click, place);
-        const Rect watch = inWindow(*options.watch, place);
-        auto fail = [&](const char *why) {
-            std::fprintf(stderr, "firstpaint: FAIL %s\n", why);
-            endChild(pid, exited(pid, nullptr));
-            XCloseDisplay(display);
-            return 2;
-        };
-        if (!input.Available())
-            return fail("the X server has no XTEST extension, needed for --click");
-        if (watch.x + watch.width > place.width || watch.y + watch.height > place.height || watch.x < 0 || watch.y < 0)
-            return fail("the --watch area is not inside the window");
-        const std::optional<Pixels> before = grab(display, painted, watch);
-        if (!before)
-            return fail("cannot read the --watch area");
-        input.Move(place.x + click.x, place.y + click.y);
-        input.Button(true);
-        input.Button(false);
-        clickReleased = nowMs();
-        say("click", painted, "sent");
-        const double clickDeadline = nowMs() + options.timeoutMs;
-        while (!clickShown) {
-            if (exited(pid, &status))
-                return fail("the program exited after its first paint");
-            const double left = clickDeadline - nowMs();
-            if (left <= 0)
-                return fail("the click changed nothing in the --watch area within the timeout");
-            if (!XPending(display)) {
-                pollfd fd{ConnectionNumber(display), POLLIN, 0};
-                poll(&fd, 1, static_cast<int>(std::min(left, 50.0)) + 1);
-                if (!XPending(display))
-                    continue;
-            }
-            XEvent event;
-            XNextEvent(display, &event);
-            const double when = nowMs();
-            if (event.type != damageEvent + XDamageNotify)
-                continue;
-            const auto &damaged = reinterpret_cast<const XDamageNotifyEvent &>(event);
-            XDamageSubtract(display, damaged.damage, None, None);
-            if (damaged.drawable != painted)
-                continue;
-            const std::optional<Pixels> now = grab(display, painted, watch);
-            say("damage", painted, now && now != before ? "the --watch area changed" : "the --watch area as before");
-            if (now && now != before)
-                clickShown = when;
-        }
-    }
-
+// Resident memory once the program has settled after its first paint; then the program ends.
+bool TFirstPaint::ReadMemory()
+{
     // No more events are needed; stop the server from queueing them while we wait.
-    XSelectInput(display, root, NoEventMask);
-    for (auto &[window, tracked] : windows)
-        XDamageDestroy(display, tracked.damage);
-    XSync(display, True);
+    XSelectInput(FDisplay, FRoot, NoEventMask);
+    for (auto &[window, tracked] : FWindows)
+        XDamageDestroy(FDisplay, tracked.damage);
+    XSync(FDisplay, True);
 
-    const double settleUntil = *firstPaint + options.settleMs;
-    const double waitUntil = *firstPaint + std::max(options.settleMs, options.maxWaitMs);
-    const Settled settled = waitIdle(pid, settleUntil, options.idleMs, waitUntil);
-    reaped = settled == Settled::Exited;
-    const bool idle = settled == Settled::Idle;
-    if (reaped) {
-        std::fprintf(stderr, "firstpaint: FAIL %s exited after its first paint\n", options.command[0]);
-        XCloseDisplay(display);
-        return 2;
+    const double settleUntil = *FFirstPaint + FOptions.settleMs;
+    const double waitUntil = *FFirstPaint + std::max(FOptions.settleMs, FOptions.maxWaitMs);
+    const Settled settled = waitIdle(FChild.pid, settleUntil, FOptions.idleMs, waitUntil);
+    if (settled == Settled::Exited) {
+        std::fprintf(stderr, "firstpaint: FAIL %s exited after its first paint\n", FOptions.command[0]);
+        CloseDisplay();
+        return false;
     }
-    std::optional<long> rss = residentKiB(pid);
-    const double settledAt = since(nowMs());
-    endChild(pid, false);
-    XCloseDisplay(display);
-    if (!rss) {
-        std::fprintf(stderr, "firstpaint: FAIL cannot read VmRSS of process %d\n", static_cast<int>(pid));
-        return 2;
+    FIdle = settled == Settled::Idle;
+    FRss = residentKiB(FChild.pid);
+    FSettledAt = Since(nowMs());
+    endChild(FChild.pid, false);
+    CloseDisplay();
+    if (!FRss) {
+        std::fprintf(stderr, "firstpaint: FAIL cannot read VmRSS of process %d\n", static_cast<int>(FChild.pid));
+        return false;
     }
-    if (!idle)
+    if (!FIdle)
         std::fprintf(stderr, "firstpaint: warning: still busy %.0f ms after the first paint; memory read anyway\n",
-                     options.maxWaitMs);
-    const Rect &shown = windows[painted].geometry;
-    std::printf("first-paint-ms=%.2f rss-mib=%.2f window=0x%lx size=%dx%d settled-ms=%.0f", since(*firstPaint),
-                static_cast<double>(*rss) / 1024.0, painted, shown.width, shown.height, settledAt);
-    if (clickShown)
-        std::printf(" click-ms=%.2f click-wait-ms=%.2f", since(*clickShown), *clickShown - *clickReleased);
+                     FOptions.maxWaitMs);
+    return true;
+}
+
+void TFirstPaint::Print() const
+{
+    const Rect &shown = FWindows.at(FPainted).geometry;
+    std::printf("first-paint-ms=%.2f rss-mib=%.2f window=0x%lx size=%dx%d settled-ms=%.0f", Since(*FFirstPaint),
+                static_cast<double>(*FRss) / 1024.0, FPainted, shown.width, shown.height, FSettledAt);
+    if (FClickShown)
+        std::printf(" click-ms=%.2f click-wait-ms=%.2f", Since(*FClickShown), *FClickShown - *FClickReleased);
     std::printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    toolName = "firstpaint";
+    TFirstPaint run(parseOptions(argc, argv));
+    if (!run.Open() || !run.Start() || !run.WaitFirstPaint() || !run.ClickAndWatch() || !run.ReadMemory())
+        return 2;
+    run.Print();
     return 0;
 }

@@ -340,12 +340,8 @@ int main(int argc, char **argv)
         const double left = deadline - nowMs();
         if (left <= 0)
             return fail("the picture did not show within the timeout");
-        if (!XPending(display)) {
-            pollfd fd{ConnectionNumber(display), POLLIN, 0};
-            poll(&fd, 1, static_cast<int>(std::min(left, 50.0)) + 1);
-            if (!XPending(display))
-                continue;
-        }
+        if (!eventWithin(display, left))
+            continue;
         XEvent event;
         XNextEvent(display, &event);
         const double when = nowMs();

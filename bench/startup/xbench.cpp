@@ -5,10 +5,12 @@
 #include <X11/Xutil.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -233,6 +235,15 @@ std::optional<pid_t> windowPid(Display *display, Window window, Atom netWmPid)
     if (data)
         XFree(data);
     return pid;
+}
+
+bool eventWithin(Display *display, double leftMs)
+{
+    if (XPending(display))
+        return true;
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(std::min(leftMs, 50.0)) + 1);
+    return XPending(display);
 }
 
 template <class TNumber>

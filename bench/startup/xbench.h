@@ -65,6 +65,10 @@ void parkPointer(Display *display);
 
 std::optional<pid_t> windowPid(Display *display, Window window, Atom netWmPid);
 
+// Whether an event is queued, waiting for one at most 50 ms and at most leftMs: the callers'
+// loops wake up now and then to notice a program that exited.
+bool eventWithin(Display *display, double leftMs);
+
 // A number option's value, whole and not negative; anything else is a usage error. Made for
 // int and double.
 template <class TNumber>
