@@ -1,35 +1,6 @@
 // firstinstructions: counts the instructions a program executes from its start to its first
 // painted frame, under valgrind's callgrind, and checks that the moment counted is that frame.
-//
-//   firstinstructions [options] [--] PROGRAM [ARGS...]
-//
-// Prints one line:  instructions=<count> frame=<checked|unchecked> window=<id> size=<w>x<h>
-// or, on failure, a line starting with "firstinstructions: FAIL" on stderr and exit status 2.
-// --expect FRAME.ppm is the first painted frame as firstpaint --save wrote it; --save FRAME.ppm
-// writes what the window showed at the counted moment; --verbose logs the steps on stderr.
-//
-// What is counted.  Callgrind runs the program (and the dynamic loader before it) on a synthetic
-// CPU and counts every instruction of every thread.  A Qt Widgets window reaches the screen
-// through QBackingStore::flush(): the widgets are painted into the backing store, and flush()
-// hands the painted region to the platform plugin, which on xcb puts the image into the window
-// and flushes the connection before it returns.  --dump-after makes callgrind write the counts
-// each time that function returns, and zero them; the first dump therefore holds every
-// instruction from the process's first one to the end of the first frame's flush, and nothing
-// after it.  Counts do not depend on the machine's load, and QT_HASH_SEED=0 (set unless the
-// caller sets it) keeps Qt's hash tables, and so the work done on them, the same from run to run.
-//
-// How the moment is checked.  The tool watches the dump folder (inotify).  When callgrind
-// creates the first dump, the tool stops the program (SIGSTOP) and, if the dump was still being
-// written then, the program cannot have run past the end of that first flush.  It reads the
-// window's pixels while the program is stopped, until they equal --expect (the X server may still
-// be working through the program's last requests) or --settle ms pass: equal pixels show that the
-// first flush put the very frame firstpaint dates as the first paint on the screen.  Then the
-// program goes on, the dump is read once complete, and the program is killed with its process
-// group.  A stop that came after the dump was complete is retried as a failure ("late stop").
-//
-// Needs valgrind (Debian package valgrind; --valgrind PATH to use another), an X server without a
-// window manager (the window is looked for among the root's children), and the program's Qt
-// libraries with their dynamic symbols, which Debian's have.
+// Output, how the moment is checked and the options: bench/startup/README.md.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -1,66 +1,7 @@
 // firstpaint: starts a program and measures how long its window takes to show its first paint,
-// and how much memory the program holds once it has settled.
-//
-//   firstpaint [options] [--] PROGRAM [ARGS...]
-//
-// Prints one line:  first-paint-ms=<ms> rss-mib=<MiB> window=<id> size=<w>x<h> settled-ms=<ms>
-//                   [click-ms=<ms> click-wait-ms=<ms>]
-// or, on failure, a line starting with "firstpaint: FAIL" on stderr and exit status 2.
-// --verbose logs every window event and look on stderr; --save FRAME.ppm writes the pixels that
-// were taken for the first paint, to check the rule by eye.
-//
-// How it works.  The X server's DAMAGE extension reports drawing into a window.  Before starting
-// the program the tool watches the root window for new children (SubstructureNotify).  Every new
-// child that is not override-redirect (menus, tooltips, drag icons) gets a DAMAGE object as soon
-// as its CreateNotify is read, and the tool copies what the screen shows at the window's place
-// while the window is still unmapped.  A child becomes a candidate when it is mapped, is at
-// least --min-size pixels both ways, and its _NET_WM_PID, if it has one, is the started process:
-// so Qt's unmapped leader window and its 1x1 and 3x3 helpers never count.  On the map and on
-// every damage report for a candidate the tool grabs the window's pixels (XGetImage).
-//
-// What counts as the first paint.  Under Xvfb with no window manager a Qt window has no
-// background of its own: when it is mapped the server draws nothing into it, it keeps showing
-// what was on the screen there (the black root), and the first damage report comes when the
-// program puts its first frame there.  Other windows may have a background colour; the server
-// fills them at map time and reports that as damage, though the program has drawn nothing.
-// Nor does "more than one colour" do for every program: the calculator's first frame has many
-// colours, but an empty QWidget paints one flat colour, its palette's window colour.  The rule
-// used for both programs alike is:
-//
-//     first paint = the first damage report (or map) after which the window's pixels differ
-//                   from what the screen showed at its place before it was mapped.
-//
-// "Before it was mapped" is read from the screen when the window's CreateNotify is handled, if
-// the window is still unmapped then; a Qt window is often created and mapped in the same
-// breath, and then the part of a copy of the whole screen taken before the program started
-// serves (wrong only if something, such as an earlier window of the program, changed that part
-// of the screen meanwhile).  A program whose first frame looks exactly like the screen
-// underneath cannot be dated and times out.  A window with a background colour of its own would be dated at the server's
-// fill; Qt windows have none.
-//
-// Times run on CLOCK_MONOTONIC from the instant right before exec (taken in the child) to the
-// moment the tool read the damage report whose pixels passed the test (the grab after it is not
-// counted), or, when a window already shows its paint as its map is read, to the end of that
-// look.  If the tool falls behind the program, the time is late by that much, never early.
-//
-// The first handled click (--click X,Y --watch X,Y,W,H, in window coordinates; a negative X or Y
-// counts from the window's right or bottom edge).  Right after the first paint the tool reads
-// the --watch area, moves the pointer to --click and presses and releases the first button
-// (XTEST), then follows the window's damage reports until the --watch area differs from what it
-// read: for the calculator, a key clicked and the display showing its digit.  It prints
-// click-ms (from exec to that report) and click-wait-ms (from the release to it), so work a
-// program puts off until after its first frame shows up here if it holds up the first click.
-//
-// Resident memory: after the first paint the tool waits at least --settle ms, then until the
-// process's CPU time (utime + stime from /proc/PID/stat) has not grown for --idle ms, or at most
-// --max-wait ms, reads VmRSS from /proc/PID/status, then ends the process (SIGTERM, then SIGKILL
-// after a second) together with its process group.
-//
-// Before the start the pointer is parked in the screen's bottom-right corner, away from the
-// program's window (see xbench::parkPointer).
-//
-// Needs an X server without a window manager (and, for --click, the XTEST extension): a window manager reparents top-level windows, and
-// the tool only follows direct children of the root.
+// how much memory the program holds once it has settled and, with --click, how long a click
+// right after the first paint takes to show. Needs an X server without a window manager.
+// Output, the rule for the first paint and the options: bench/startup/README.md.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -1,31 +1,6 @@
 // picturemode: starts the calculator under a window manager, chooses «Вацапки» in its window menu
-// with the mouse as a user would, and measures how long the window takes to show the picture.
-//
-//   picturemode [options] --picture FILE [--] PROGRAM [ARGS...]
-//
-// Prints one line:  picture-ms=<ms> window=<id> size=<w>x<h>
-// or, on failure, a line starting with "picturemode: FAIL" on stderr and exit status 2.
-// --verbose logs every step on stderr.
-//
-// How it works.  Picture mode maximizes the window, and only a window manager does that, so the
-// tool needs an EWMH window manager (it reads _NET_CLIENT_LIST) and the XTEST extension.
-//   1. It starts the program and waits for its top-level window: the client in _NET_CLIENT_LIST
-//      whose _NET_WM_PID is the started process, mapped.
-//   2. It waits until the program is idle: its CPU time (utime + stime) has not grown for --idle
-//      ms, and at least --settle ms have passed since the map.
-//   3. The picture lies below the menu bar, at the left edge; the menu bar's height is the
-//      window's height less the client area's (--client-height, 300 for the calculator).
-//   4. It clicks the menu bar at --menu-at X,Y (window coordinates; the menu «окно»), waits for
-//      the menu to open (a mapped override-redirect window) and to settle, and presses on the
-//      --item-th of its --items entries (taking equal shares of the menu's height).  The clock
-//      starts right before the button's release, which is what chooses the command.
-//   5. It follows the window's DAMAGE reports and its ConfigureNotify events.  On each it checks
-//      whether the window covers the whole screen from its top-left corner and shows the picture
-//      there: probe squares of --probe pixels at the four corners and the centre of the part of
-//      the picture the screen can show must equal the picture as Qt's decoder reads the file.
-//      The time is that of the report after which the check first passed, read from the X
-//      connection; the pixels are read after it and do not count.
-// Then it ends the program (SIGTERM, then SIGKILL after a second) with its process group.
+// with the mouse, and measures how long the window takes to show the picture.
+// Output, the steps and the options: bench/startup/README.md.
 
 // Qt and the standard library first: the X headers define macros (None, Bool, min, max) that
 // clash with them.

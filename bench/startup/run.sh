@@ -1,68 +1,8 @@
 #!/usr/bin/env bash
-# Start-up benchmark: time from exec to the window's first paint, and resident memory once idle,
-# of the Release calculator beside two yardsticks (a window with one line of text,
-# labelwindow.cpp, and an empty window, emptywindow.cpp), measured by firstpaint.cpp under a
-# private Xvfb; the calculator and the one-label window again as on a GNOME desktop; the time to
-# the first handled click (a key clicked as soon as the window has painted, until the display
-# shows its digit); then the time from the picture-mode command to the picture on screen,
-# measured by picturemode.cpp; last the instructions the calculator and the one-label window
-# execute from exec to their first painted frame, counted under valgrind's callgrind by
-# firstinstructions.cpp.
-#
+# Start-up benchmark: first paint, memory, first click, picture mode and instructions to the first
+# frame of the calculator beside a one-label and an empty window, on private X servers.
 #   bench/startup/run.sh [N]        N runs of each, default 30; COUNT_RUNS counted runs, default 5
-#
-# Targets, printed and never enforced (all medians from the same run):
-#   - instructions from exec to the first painted frame: the calculator at most 1.15 times the
-#     one-label window. Counts do not depend on the machine's load, so this is the figure to
-#     steer by on a shared machine; each count is checked to be reproducible (the spread of the
-#     runs is printed) and to end at the frame firstpaint dates as the first paint.
-#   - first paint: the calculator at most 1.2 times the one-label window. Every window that draws
-#     text pays for fontconfig's one-time set-up and a first text layout; the one-label window
-#     pays them too, so the comparison shows what the calculator adds. The empty window pays
-#     neither and is shown for scale only.
-#   - resident memory of the calculator at most 31 MiB.
-#   - as on a GNOME desktop (XDG_CURRENT_DESKTOP=GNOME): the calculator's first paint at most 1.05
-#     times its own without it, and its resident memory within 1 MiB of it. Qt loads its GTK
-#     platform theme there when Debian's qt6-gtk-platformtheme is installed (libqt6gui6
-#     recommends it); the calculator draws its own look and should not pay for it.
-#   - picture mode: from the «Вацапки» command (chosen with the mouse) to the first frame that
-#     shows the picture on the 1920x1080 screen, at most 40 ms.
-# Printed without a target: the first handled click, from exec to the frame in which the display
-# shows the digit of the key «7» clicked right after the first paint (and from the click to that
-# frame). Work a program puts off until after its first frame must not hold this up.
-# Exit status is 0 when every figure could be measured, whatever the targets say.
-#
-# What the script controls so the programs are measured alike:
-#   - its own Xvfb on a free display (-displayfd), screen 1920x1080x24, no TCP, -noreset (else the
-#     server resets whenever its last client leaves, between runs, and may refuse the next one
-#     meanwhile); default black root; the server is ended on exit. First paints are taken with
-#     no window manager (firstpaint follows the root's children); picture mode needs one, since
-#     only a window manager maximizes a window, so it runs on a second Xvfb with openbox (its
-#     mouse bindings inside client windows removed: they grab the pointer on a press).
-#   - QT_QPA_PLATFORM=xcb; XDG_CURRENT_DESKTOP, DESKTOP_SESSION, QT_QPA_PLATFORMTHEME and the
-#     like unset, so no desktop's platform theme plugin loads unless a row asks for it; the GNOME
-#     rows set XDG_CURRENT_DESKTOP=GNOME and nothing else. QT_STYLE_OVERRIDE, scaling and font DPI
-#     variables unset; WAYLAND_DISPLAY unset.
-#   - no session bus: DBUS_SESSION_BUS_ADDRESS points to a socket that does not exist, so no
-#     program autolaunches a bus daemon (which would slow the first run only) and all fail to
-#     connect in the same way.
-#   - fresh empty XDG_RUNTIME_DIR, XDG_CONFIG_HOME and XDG_DATA_HOME, so no saved settings are
-#     read and none of the user's are touched.
-#   - one warm-up run of each, not counted, so all start with warm file caches; its first painted
-#     frame is kept, and each counted run under callgrind must show the same frame when stopped
-#     at the end of its first flush.
-#   - the pointer parked in the screen's bottom-right corner before each run (the tools do it),
-#     so no key of the centred calculator starts under it.
-#   - runs interleaved A B C D E A B C D E ..., so drifts in machine load hit all alike; the
-#     comparisons are between medians (and, as a second view, between the runs of a round).
-# It does not control other load on the machine: run it on a quiet one, and compare runs made
-# on the same machine only.
-#
-# Overrides (environment): BUILD_DIR (default <repo>/build/bench), CALCULATOR, LABELWINDOW,
-# EMPTYWINDOW, FIRSTPAINT, PICTUREMODE, FIRSTINSTRUCTIONS (programs to use instead of the ones in
-# BUILD_DIR), COUNT_RUNS (runs under callgrind, default 5),
-# PICTURE (the picture the calculator carries, default <repo>/res/picture.jpg), SKIP_BUILD=1 (do
-# not build), FIRSTPAINT_ARGS / PICTUREMODE_ARGS (extra options, e.g. --timeout 20000).
+# What it measures, how, the targets and the overrides: bench/startup/README.md.
 set -euo pipefail
 
 runs=${1:-30}
