@@ -18,11 +18,9 @@ const TFormatSettings kSettings{u'.'};
 // What a calculator shows: small integers, repeating fractions, big and tiny results.
 const std::vector<double>& Values()
 {
-    static const std::vector<double> values = {
-        0, 1, 7, 42, 100, 12345, -3, 3.5, -7.25, 0.1 + 0.2,
-        1.0 / 3, 2.0 / 3, std::sqrt(2.0), 22.0 / 7, 123456789.125, 1e15 - 1,
-        1.23e17, 6.02214076e23, 1e300, 1.5e-7, 1e-300, 4.9e-324, 123456789012344.5, 1000000000000005,
-    };
+    static const std::vector<double> values = {0, 1, 7, 42, 100, 12345, -3, 3.5, -7.25, 0.1 + 0.2, 1.0 / 3, 2.0 / 3,
+        std::sqrt(2.0), 22.0 / 7, 123456789.125, 1e15 - 1, 1.23e17, 6.02214076e23, 1e300, 1.5e-7, 1e-300, 4.9e-324,
+        123456789012344.5, 1000000000000005};
     return values;
 }
 

@@ -35,7 +35,7 @@ namespace {
 using namespace xbench;
 
 // Where a Qt Widgets frame ends: after this the frame is on its way to the screen.
-constexpr const char *kFlushFunction = "QBackingStore::flush(QRegion const&, QWindow*, QPoint const&)";
+constexpr const char* kFlushFunction = "QBackingStore::flush(QRegion const&, QWindow*, QPoint const&)";
 
 struct Options {
     double timeoutMs = 120000; // the program runs some 50 times slower under callgrind
@@ -45,39 +45,42 @@ struct Options {
     std::string valgrind = "valgrind";
     std::string expect;
     std::string save;
-    std::vector<char *> command;
+    std::vector<char*> command;
 };
 
-[[noreturn]] void usage(const char *why)
+[[noreturn]] void usage(const char* why)
 {
     if (why)
         std::fprintf(stderr, "firstinstructions: %s\n", why);
     std::fprintf(stderr,
-                 "usage: firstinstructions [--timeout MS] [--settle MS] [--min-size PX] [--valgrind PATH]\n"
-                 "                         [--expect FRAME.ppm] [--save FRAME.ppm] [--verbose] [--] PROGRAM [ARGS...]\n");
+        "usage: firstinstructions [--timeout MS] [--settle MS] [--min-size PX] [--valgrind PATH]\n"
+        "                         [--expect FRAME.ppm] [--save FRAME.ppm] [--verbose] [--] PROGRAM [ARGS...]\n");
     std::exit(2);
 }
 
-Options parseOptions(int argc, char **argv)
+Options parseOptions(int argc, char** argv)
 {
     Options options;
-    options.command = parseCommandLine(argc, argv, options.verbose, [&options](std::string_view arg, std::string_view value) {
-        if (arg == "--timeout")
-            options.timeoutMs = parseNumber<double>(value, "--timeout", usage);
-        else if (arg == "--settle")
-            options.settleMs = parseNumber<double>(value, "--settle", usage);
-        else if (arg == "--min-size")
-            options.minSize = parseNumber<int>(value, "--min-size", usage);
-        else if (arg == "--valgrind")
-            options.valgrind = value;
-        else if (arg == "--expect")
-            options.expect = value;
-        else if (arg == "--save")
-            options.save = value;
-        else
-            return false;
-        return true;
-    }, usage);
+    options.command = parseCommandLine(
+        argc, argv, options.verbose,
+        [&options](std::string_view arg, std::string_view value) {
+            if (arg == "--timeout")
+                options.timeoutMs = parseNumber<double>(value, "--timeout", usage);
+            else if (arg == "--settle")
+                options.settleMs = parseNumber<double>(value, "--settle", usage);
+            else if (arg == "--min-size")
+                options.minSize = parseNumber<int>(value, "--min-size", usage);
+            else if (arg == "--valgrind")
+                options.valgrind = value;
+            else if (arg == "--expect")
+                options.expect = value;
+            else if (arg == "--save")
+                options.save = value;
+            else
+                return false;
+            return true;
+        },
+        usage);
     return options;
 }
 
@@ -88,7 +91,7 @@ struct Frame {
 };
 
 // A binary PPM as firstpaint --save writes it.
-std::optional<Frame> readPpm(const std::string &path)
+std::optional<Frame> readPpm(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     std::string magic;
@@ -99,14 +102,14 @@ std::optional<Frame> readPpm(const std::string &path)
     Frame frame{width, height, {}};
     frame.pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     unsigned char rgb[3];
-    while (frame.pixels.size() < frame.pixels.capacity() && file.read(reinterpret_cast<char *>(rgb), 3))
+    while (frame.pixels.size() < frame.pixels.capacity() && file.read(reinterpret_cast<char*>(rgb), 3))
         frame.pixels.push_back(std::uint32_t(rgb[0]) << 16 | std::uint32_t(rgb[1]) << 8 | rgb[2]);
     if (frame.pixels.size() != frame.pixels.capacity())
         return std::nullopt;
     return frame;
 }
 
-void writePpm(const std::string &path, const Frame &frame)
+void writePpm(const std::string& path, const Frame& frame)
 {
     std::ofstream file(path, std::ios::binary);
     file << "P6\n" << frame.width << ' ' << frame.height << "\n255\n";
@@ -118,7 +121,7 @@ void writePpm(const std::string &path, const Frame &frame)
         std::fprintf(stderr, "firstinstructions: cannot write %s\n", path.c_str());
 }
 
-std::string readFile(const std::string &path)
+std::string readFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
@@ -127,7 +130,7 @@ std::string readFile(const std::string &path)
 }
 
 // The "totals:" line callgrind writes last, once the dump is complete.
-std::optional<unsigned long long> totals(const std::string &dump)
+std::optional<unsigned long long> totals(const std::string& dump)
 {
     const std::size_t at = dump.rfind("\ntotals:");
     if (at == std::string::npos || dump.find('\n', at + 1) == std::string::npos)
@@ -136,7 +139,7 @@ std::optional<unsigned long long> totals(const std::string &dump)
 }
 
 // The program's biggest mapped top-level window (Qt maps no helper windows this big).
-std::optional<Window> programWindow(Display *display, pid_t pid, Atom netWmPid, int minSize, Rect *rect)
+std::optional<Window> programWindow(Display* display, pid_t pid, Atom netWmPid, int minSize, Rect* rect)
 {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
@@ -164,7 +167,7 @@ std::optional<Window> programWindow(Display *display, pid_t pid, Atom netWmPid, 
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     toolName = "firstinstructions";
     const Options options = parseOptions(argc, argv);
@@ -178,7 +181,7 @@ int main(int argc, char **argv)
         }
     }
 
-    Display *display = XOpenDisplay(nullptr);
+    Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "firstinstructions: FAIL cannot open display %s\n", XDisplayName(nullptr));
         return 2;
@@ -189,7 +192,7 @@ int main(int argc, char **argv)
     parkPointer(display);
 
     char folderTemplate[] = "/tmp/firstinstructions.XXXXXX";
-    const char *folderName = mkdtemp(folderTemplate);
+    const char* folderName = mkdtemp(folderTemplate);
     if (!folderName) {
         std::fprintf(stderr, "firstinstructions: FAIL mkdtemp: %s\n", std::strerror(errno));
         return 2;
@@ -215,7 +218,7 @@ int main(int argc, char **argv)
     std::string tool = "--tool=callgrind";
     std::string quiet = "-q";
     std::string valgrind = options.valgrind;
-    std::vector<char *> command{valgrind.data(), tool.data(), quiet.data(), dumpAfter.data(), outFile.data()};
+    std::vector<char*> command{valgrind.data(), tool.data(), quiet.data(), dumpAfter.data(), outFile.data()};
     command.insert(command.end(), options.command.begin(), options.command.end());
 
     std::optional<Child> child = spawn(command.data());
@@ -225,11 +228,11 @@ int main(int argc, char **argv)
     }
     const pid_t pid = child->pid;
     const double deadline = child->execMs + options.timeoutMs;
-    auto say = [&](const char *what) {
+    auto say = [&](const char* what) {
         if (options.verbose)
             std::fprintf(stderr, "firstinstructions: %9.1f ms %s\n", nowMs() - child->execMs, what);
     };
-    auto fail = [&](const std::string &why) {
+    auto fail = [&](const std::string& why) {
         std::fprintf(stderr, "firstinstructions: FAIL %s\n", why.c_str());
         kill(-pid, SIGKILL);
         kill(pid, SIGKILL);
@@ -252,7 +255,7 @@ int main(int argc, char **argv)
                 continue;
             const ssize_t got = read(watch, buffer, sizeof buffer);
             for (ssize_t at = 0; at < got;) {
-                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
                 if ((event->mask & mask) && event->len > 0 && folder + "/" + event->name == firstDump)
                     return true;
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
@@ -292,7 +295,7 @@ int main(int argc, char **argv)
         writePpm(options.save, seen);
     if (expected && !matches)
         return fail("the window at the first flush differs from " + options.expect
-                    + (options.save.empty() ? std::string() : " (it is in " + options.save + ")"));
+            + (options.save.empty() ? std::string() : " (it is in " + options.save + ")"));
     say(expected ? "the window shows the expected frame" : "the window was read");
 
     kill(pid, SIGCONT);
@@ -310,6 +313,6 @@ int main(int argc, char **argv)
     XCloseDisplay(display);
     cleanFolder();
     std::printf("instructions=%llu frame=%s window=0x%lx size=%dx%d\n", *count, expected ? "checked" : "unchecked",
-                *window, rect.width, rect.height);
+        *window, rect.width, rect.height);
     return 0;
 }

@@ -46,35 +46,35 @@ struct Options {
     double maxWaitMs = 5000;
     int minSize = 64;
     bool verbose = false;
-    std::string save; // where to write the first painted frame, as PPM
+    std::string save;          // where to write the first painted frame, as PPM
     std::optional<Rect> click; // where to click after the first paint; width and height unused
     std::optional<Rect> watch; // the area whose change shows the click was handled
-    std::vector<char *> command;
+    std::vector<char*> command;
 };
 
-[[noreturn]] void usage(const char *why)
+[[noreturn]] void usage(const char* why)
 {
     if (why)
         std::fprintf(stderr, "firstpaint: %s\n", why);
     std::fprintf(stderr,
-                 "usage: firstpaint [--timeout MS] [--settle MS] [--idle MS] [--max-wait MS]\n"
-                 "                  [--min-size PX] [--save FRAME.ppm] [--click X,Y --watch X,Y,W,H] [--verbose]\n"
-                 "                  [--] PROGRAM [ARGS...]\n");
+        "usage: firstpaint [--timeout MS] [--settle MS] [--idle MS] [--max-wait MS]\n"
+        "                  [--min-size PX] [--save FRAME.ppm] [--click X,Y --watch X,Y,W,H] [--verbose]\n"
+        "                  [--] PROGRAM [ARGS...]\n");
     std::exit(2);
 }
 
-double parseNumber(std::string_view text, const char *option)
+double parseNumber(std::string_view text, const char* option)
 {
     return xbench::parseNumber<double>(text, option, usage);
 }
 
 // "X,Y" or "X,Y,W,H": whole numbers, X and Y may be negative.
-Rect parseRect(std::string_view text, const char *option, bool withSize)
+Rect parseRect(std::string_view text, const char* option, bool withSize)
 {
     int values[4] = {0, 0, 0, 0};
     const int wanted = withSize ? 4 : 2;
-    const char *at = text.data();
-    const char *end = text.data() + text.size();
+    const char* at = text.data();
+    const char* end = text.data() + text.size();
     for (int i = 0; i < wanted; ++i) {
         if (i > 0) {
             if (at == end || *at != ',')
@@ -92,7 +92,7 @@ Rect parseRect(std::string_view text, const char *option, bool withSize)
 }
 
 // A point or area given in window coordinates, negative ones from the right or bottom edge.
-Rect inWindow(Rect rect, const Rect &window)
+Rect inWindow(Rect rect, const Rect& window)
 {
     if (rect.x < 0)
         rect.x += window.width;
@@ -101,44 +101,46 @@ Rect inWindow(Rect rect, const Rect &window)
     return rect;
 }
 
-Options parseOptions(int argc, char **argv)
+Options parseOptions(int argc, char** argv)
 {
     Options options;
-    options.command = xbench::parseCommandLine(argc, argv, options.verbose, [&options](std::string_view arg, std::string_view value) {
-        if (arg == "--timeout")
-            options.timeoutMs = parseNumber(value, "--timeout");
-        else if (arg == "--settle")
-            options.settleMs = parseNumber(value, "--settle");
-        else if (arg == "--idle")
-            options.idleMs = parseNumber(value, "--idle");
-        else if (arg == "--max-wait")
-            options.maxWaitMs = parseNumber(value, "--max-wait");
-        else if (arg == "--save")
-            options.save = value;
-        else if (arg == "--min-size")
-            options.minSize = static_cast<int>(parseNumber(value, "--min-size"));
-        else if (arg == "--click")
-            options.click = parseRect(value, "--click", false);
-        else if (arg == "--watch")
-            options.watch = parseRect(value, "--watch", true);
-        else
-            return false;
-        return true;
-    }, usage);
+    options.command = xbench::parseCommandLine(
+        argc, argv, options.verbose,
+        [&options](std::string_view arg, std::string_view value) {
+            if (arg == "--timeout")
+                options.timeoutMs = parseNumber(value, "--timeout");
+            else if (arg == "--settle")
+                options.settleMs = parseNumber(value, "--settle");
+            else if (arg == "--idle")
+                options.idleMs = parseNumber(value, "--idle");
+            else if (arg == "--max-wait")
+                options.maxWaitMs = parseNumber(value, "--max-wait");
+            else if (arg == "--save")
+                options.save = value;
+            else if (arg == "--min-size")
+                options.minSize = static_cast<int>(parseNumber(value, "--min-size"));
+            else if (arg == "--click")
+                options.click = parseRect(value, "--click", false);
+            else if (arg == "--watch")
+                options.watch = parseRect(value, "--watch", true);
+            else
+                return false;
+            return true;
+        },
+        usage);
     if (options.click.has_value() != options.watch.has_value())
         usage("--click and --watch go together");
     return options;
 }
 
-
 struct Tracked {
     Damage damage = 0;
-    Rect geometry;           // in root coordinates
+    Rect geometry; // in root coordinates
     bool mapped = false;
-    bool candidate = false;  // mapped, big enough, and not another process's
-    Rect beforeRect;         // the part of the screen that `before` shows, in window coordinates
+    bool candidate = false;       // mapped, big enough, and not another process's
+    Rect beforeRect;              // the part of the screen that `before` shows, in window coordinates
     std::optional<Pixels> before; // the screen under the window before it was mapped
-    const char *beforeFrom = "";
+    const char* beforeFrom = "";
 };
 
 struct ScreenSize {
@@ -146,7 +148,7 @@ struct ScreenSize {
     int height = 0;
 };
 
-Pixels crop(const Pixels &whole, int wholeWidth, const Rect &part)
+Pixels crop(const Pixels& whole, int wholeWidth, const Rect& part)
 {
     Pixels pixels;
     pixels.reserve(static_cast<std::size_t>(part.width) * static_cast<std::size_t>(part.height));
@@ -159,7 +161,7 @@ Pixels crop(const Pixels &whole, int wholeWidth, const Rect &part)
 
 // The part of the window that lies on the screen, in window coordinates; only that part can be
 // read from a window without backing store.
-Rect onScreen(const Rect &geometry, const ScreenSize &screen)
+Rect onScreen(const Rect& geometry, const ScreenSize& screen)
 {
     const int left = std::max(0, -geometry.x);
     const int top = std::max(0, -geometry.y);
@@ -177,7 +179,7 @@ struct Look {
     std::uint32_t first = 0;
 };
 
-Look look(Display *display, Window window, const Tracked &tracked, const ScreenSize &screen)
+Look look(Display* display, Window window, const Tracked& tracked, const ScreenSize& screen)
 {
     Look result;
     const Rect rect = onScreen(tracked.geometry, screen);
@@ -195,7 +197,7 @@ Look look(Display *display, Window window, const Tracked &tracked, const ScreenS
 }
 
 // For checking by eye what the rule took for the first paint.
-void savePpm(const std::string &path, const Pixels &pixels, const Rect &rect)
+void savePpm(const std::string& path, const Pixels& pixels, const Rect& rect)
 {
     std::ofstream file(path, std::ios::binary);
     file << "P6\n" << rect.width << ' ' << rect.height << "\n255\n";
@@ -207,11 +209,13 @@ void savePpm(const std::string &path, const Pixels &pixels, const Rect &rect)
         std::fprintf(stderr, "firstpaint: cannot write %s\n", path.c_str());
 }
 
-
 // One measured start: the X connection, the program, the windows it maps and what they show.
 class TFirstPaint {
 public:
-    explicit TFirstPaint(Options options) : FOptions(std::move(options)) { }
+    explicit TFirstPaint(Options options)
+        : FOptions(std::move(options))
+    {
+    }
     ~TFirstPaint() { CloseDisplay(); }
 
     bool Open();
@@ -223,16 +227,16 @@ public:
 
 private:
     double Since(double ms) const { return ms - FChild.execMs; }
-    void Say(const char *what, Window window, const char *detail) const;
-    bool Fail(const char *why);
+    void Say(const char* what, Window window, const char* detail) const;
+    bool Fail(const char* why);
     void CloseDisplay();
-    void FromStart(Tracked &tracked) const;
-    void Remember(Window window, Tracked &tracked) const;
-    void Check(Window window, Tracked &tracked, std::optional<double> reportedAt, const char *why);
-    void Handle(const XEvent &event, double when);
+    void FromStart(Tracked& tracked) const;
+    void Remember(Window window, Tracked& tracked) const;
+    void Check(Window window, Tracked& tracked, std::optional<double> reportedAt, const char* why);
+    void Handle(const XEvent& event, double when);
 
     const Options FOptions;
-    Display *FDisplay = nullptr;
+    Display* FDisplay = nullptr;
     Window FRoot = 0;
     Atom FNetWmPid = 0;
     int FDamageEvent = 0;
@@ -248,14 +252,14 @@ private:
     double FSettledAt = 0;
 };
 
-void TFirstPaint::Say(const char *what, Window window, const char *detail) const
+void TFirstPaint::Say(const char* what, Window window, const char* detail) const
 {
     if (FOptions.verbose)
         std::fprintf(stderr, "firstpaint: %8.2f ms %-8s 0x%lx %s\n", Since(nowMs()), what, window, detail);
 }
 
 // After the start: ends the program and answers false, for main's exit status.
-bool TFirstPaint::Fail(const char *why)
+bool TFirstPaint::Fail(const char* why)
 {
     std::fprintf(stderr, "firstpaint: FAIL %s\n", why);
     endChild(FChild.pid, exited(FChild.pid, nullptr));
@@ -316,18 +320,18 @@ bool TFirstPaint::Start()
 }
 
 // What the screen showed where the window is, from the copy taken before the start.
-void TFirstPaint::FromStart(Tracked &tracked) const
+void TFirstPaint::FromStart(Tracked& tracked) const
 {
     tracked.beforeRect = onScreen(tracked.geometry, FScreen);
     const Rect onRoot{tracked.geometry.x + tracked.beforeRect.x, tracked.geometry.y + tracked.beforeRect.y,
-                      tracked.beforeRect.width, tracked.beforeRect.height};
+        tracked.beforeRect.width, tracked.beforeRect.height};
     tracked.before = crop(FAtStart, FScreen.width, onRoot);
     tracked.beforeFrom = "the screen before the start";
 }
 
 // Records what the screen shows where the window will appear. The root is read first and the
 // window's state after: if it is still unmapped then, it was unmapped during the read.
-void TFirstPaint::Remember(Window window, Tracked &tracked) const
+void TFirstPaint::Remember(Window window, Tracked& tracked) const
 {
     FromStart(tracked);
     // Too small to become a candidate unless it grows, and then it is looked at again; skipping
@@ -335,7 +339,7 @@ void TFirstPaint::Remember(Window window, Tracked &tracked) const
     if (tracked.geometry.width < FOptions.minSize || tracked.geometry.height < FOptions.minSize)
         return;
     const Rect onRoot{tracked.geometry.x + tracked.beforeRect.x, tracked.geometry.y + tracked.beforeRect.y,
-                      tracked.beforeRect.width, tracked.beforeRect.height};
+        tracked.beforeRect.width, tracked.beforeRect.height};
     std::optional<Pixels> pixels = grab(FDisplay, FRoot, onRoot);
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(FDisplay, window, &attributes))
@@ -349,7 +353,7 @@ void TFirstPaint::Remember(Window window, Tracked &tracked) const
 
 // A damage report is dated when it was read: the drawing it reports happened before. A look
 // taken on a map is dated after the grab, since the drawing may have come while it ran.
-void TFirstPaint::Check(Window window, Tracked &tracked, std::optional<double> reportedAt, const char *why)
+void TFirstPaint::Check(Window window, Tracked& tracked, std::optional<double> reportedAt, const char* why)
 {
     const Look seen = look(FDisplay, window, tracked, FScreen);
     const double when = reportedAt ? *reportedAt : nowMs();
@@ -359,8 +363,8 @@ void TFirstPaint::Check(Window window, Tracked &tracked, std::optional<double> r
     }
     char detail[200];
     std::snprintf(detail, sizeof detail, "%s %06x, against %s: %s",
-                  seen.uniform ? "one colour" : "several colours, first", static_cast<unsigned>(seen.first),
-                  tracked.beforeFrom, seen.painted ? "painted" : "not painted");
+        seen.uniform ? "one colour" : "several colours, first", static_cast<unsigned>(seen.first), tracked.beforeFrom,
+        seen.painted ? "painted" : "not painted");
     Say(why, window, detail);
     if (seen.painted && !FFirstPaint && !FOptions.save.empty())
         savePpm(FOptions.save, seen.pixels, seen.rect);
@@ -371,25 +375,25 @@ void TFirstPaint::Check(Window window, Tracked &tracked, std::optional<double> r
 }
 
 // One event while waiting for the first paint, read at `when`.
-void TFirstPaint::Handle(const XEvent &event, double when)
+void TFirstPaint::Handle(const XEvent& event, double when)
 {
     char detail[200];
     switch (event.type) {
     case CreateNotify: {
-        const XCreateWindowEvent &created = event.xcreatewindow;
+        const XCreateWindowEvent& created = event.xcreatewindow;
         if (created.parent != FRoot || created.override_redirect)
             break;
-        Tracked &tracked = FWindows[created.window];
+        Tracked& tracked = FWindows[created.window];
         tracked.damage = XDamageCreate(FDisplay, created.window, XDamageReportNonEmpty);
         tracked.geometry = {created.x, created.y, created.width, created.height};
         Remember(created.window, tracked);
         std::snprintf(detail, sizeof detail, "%dx%d+%d+%d, baseline %s", created.width, created.height, created.x,
-                      created.y, tracked.beforeFrom);
+            created.y, tracked.beforeFrom);
         Say("create", created.window, detail);
         break;
     }
     case MapNotify: {
-        const XMapEvent &mapped = event.xmap;
+        const XMapEvent& mapped = event.xmap;
         if (mapped.event != FRoot || mapped.override_redirect)
             break;
         auto found = FWindows.find(mapped.window);
@@ -398,7 +402,7 @@ void TFirstPaint::Handle(const XEvent &event, double when)
             found = FWindows.emplace(mapped.window, Tracked{}).first;
             found->second.damage = XDamageCreate(FDisplay, mapped.window, XDamageReportNonEmpty);
         }
-        Tracked &tracked = found->second;
+        Tracked& tracked = found->second;
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(FDisplay, mapped.window, &attributes))
             break;
@@ -412,8 +416,8 @@ void TFirstPaint::Handle(const XEvent &event, double when)
         tracked.candidate = attributes.width >= FOptions.minSize && attributes.height >= FOptions.minSize
             && (!owner || *owner == FChild.pid);
         std::snprintf(detail, sizeof detail, "%dx%d+%d+%d pid %ld, %s", attributes.width, attributes.height,
-                      attributes.x, attributes.y, owner ? static_cast<long>(*owner) : -1L,
-                      tracked.candidate ? "candidate" : "ignored");
+            attributes.x, attributes.y, owner ? static_cast<long>(*owner) : -1L,
+            tracked.candidate ? "candidate" : "ignored");
         Say("map", mapped.window, detail);
         // Damage may have been reported before this event was read; look now as well.
         if (tracked.candidate)
@@ -435,8 +439,8 @@ void TFirstPaint::Handle(const XEvent &event, double when)
         break;
     case ConfigureNotify:
         if (auto found = FWindows.find(event.xconfigure.window); found != FWindows.end()) {
-            Tracked &tracked = found->second;
-            const XConfigureEvent &moved = event.xconfigure;
+            Tracked& tracked = found->second;
+            const XConfigureEvent& moved = event.xconfigure;
             tracked.geometry = {moved.x, moved.y, moved.width, moved.height};
             if (tracked.mapped)
                 FromStart(tracked);
@@ -446,13 +450,13 @@ void TFirstPaint::Handle(const XEvent &event, double when)
         break;
     default:
         if (event.type == FDamageEvent + XDamageNotify) {
-            const auto &damaged = reinterpret_cast<const XDamageNotifyEvent &>(event);
+            const auto& damaged = reinterpret_cast<const XDamageNotifyEvent&>(event);
             XDamageSubtract(FDisplay, damaged.damage, None, None);
             auto found = FWindows.find(damaged.drawable);
             if (found == FWindows.end() || !found->second.candidate)
                 break;
             std::snprintf(detail, sizeof detail, "area %dx%d+%d+%d", damaged.area.width, damaged.area.height,
-                          damaged.area.x, damaged.area.y);
+                damaged.area.x, damaged.area.y);
             Say("damage", damaged.drawable, detail);
             Check(damaged.drawable, found->second, when, "grab");
         }
@@ -483,8 +487,8 @@ bool TFirstPaint::WaitFirstPaint()
     if (FFirstPaint)
         return true;
     if (reaped)
-        std::fprintf(stderr, "firstpaint: FAIL %s exited (status %d) before its window painted\n",
-                     FOptions.command[0], WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+        std::fprintf(stderr, "firstpaint: FAIL %s exited (status %d) before its window painted\n", FOptions.command[0],
+            WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     else
         std::fprintf(stderr, "firstpaint: FAIL no painted window within %.0f ms\n", FOptions.timeoutMs);
     endChild(FChild.pid, reaped);
@@ -527,7 +531,7 @@ bool TFirstPaint::ClickAndWatch()
         const double when = nowMs();
         if (event.type != FDamageEvent + XDamageNotify)
             continue;
-        const auto &damaged = reinterpret_cast<const XDamageNotifyEvent &>(event);
+        const auto& damaged = reinterpret_cast<const XDamageNotifyEvent&>(event);
         XDamageSubtract(FDisplay, damaged.damage, None, None);
         if (damaged.drawable != FPainted)
             continue;
@@ -544,7 +548,7 @@ bool TFirstPaint::ReadMemory()
 {
     // No more events are needed; stop the server from queueing them while we wait.
     XSelectInput(FDisplay, FRoot, NoEventMask);
-    for (auto &[window, tracked] : FWindows)
+    for (auto& [window, tracked] : FWindows)
         XDamageDestroy(FDisplay, tracked.damage);
     XSync(FDisplay, True);
 
@@ -567,15 +571,15 @@ bool TFirstPaint::ReadMemory()
     }
     if (!FIdle)
         std::fprintf(stderr, "firstpaint: warning: still busy %.0f ms after the first paint; memory read anyway\n",
-                     FOptions.maxWaitMs);
+            FOptions.maxWaitMs);
     return true;
 }
 
 void TFirstPaint::Print() const
 {
-    const Rect &shown = FWindows.at(FPainted).geometry;
+    const Rect& shown = FWindows.at(FPainted).geometry;
     std::printf("first-paint-ms=%.2f rss-mib=%.2f window=0x%lx size=%dx%d settled-ms=%.0f", Since(*FFirstPaint),
-                static_cast<double>(*FRss) / 1024.0, FPainted, shown.width, shown.height, FSettledAt);
+        static_cast<double>(*FRss) / 1024.0, FPainted, shown.width, shown.height, FSettledAt);
     if (FClickShown)
         std::printf(" click-ms=%.2f click-wait-ms=%.2f", Since(*FClickShown), *FClickShown - *FClickReleased);
     std::printf("\n");
@@ -583,7 +587,7 @@ void TFirstPaint::Print() const
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     toolName = "firstpaint";
     TFirstPaint run(parseOptions(argc, argv));

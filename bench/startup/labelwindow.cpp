@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QLabel window(QStringLiteral("Калькулятор 0123456789"));

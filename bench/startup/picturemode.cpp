@@ -41,55 +41,58 @@ struct Options {
     int probe = 16;
     bool verbose = false;
     std::string picture;
-    std::vector<char *> command;
+    std::vector<char*> command;
 };
 
-[[noreturn]] void usage(const char *why)
+[[noreturn]] void usage(const char* why)
 {
     if (why)
         std::fprintf(stderr, "picturemode: %s\n", why);
     std::fprintf(stderr,
-                 "usage: picturemode --picture FILE [--timeout MS] [--settle MS] [--idle MS] [--client-height PX]\n"
-                 "                   [--menu-at X,Y] [--item N] [--items N] [--probe PX] [--verbose]\n"
-                 "                   [--] PROGRAM [ARGS...]\n");
+        "usage: picturemode --picture FILE [--timeout MS] [--settle MS] [--idle MS] [--client-height PX]\n"
+        "                   [--menu-at X,Y] [--item N] [--items N] [--probe PX] [--verbose]\n"
+        "                   [--] PROGRAM [ARGS...]\n");
     std::exit(2);
 }
 
-int parseInt(std::string_view text, const char *option)
+int parseInt(std::string_view text, const char* option)
 {
     return xbench::parseNumber<int>(text, option, usage);
 }
 
-Options parseOptions(int argc, char **argv)
+Options parseOptions(int argc, char** argv)
 {
     Options options;
-    options.command = xbench::parseCommandLine(argc, argv, options.verbose, [&options](std::string_view arg, std::string_view value) {
-        if (arg == "--picture")
-            options.picture = value;
-        else if (arg == "--timeout")
-            options.timeoutMs = parseInt(value, "--timeout");
-        else if (arg == "--settle")
-            options.settleMs = parseInt(value, "--settle");
-        else if (arg == "--idle")
-            options.idleMs = parseInt(value, "--idle");
-        else if (arg == "--client-height")
-            options.clientHeight = parseInt(value, "--client-height");
-        else if (arg == "--item")
-            options.item = parseInt(value, "--item");
-        else if (arg == "--items")
-            options.items = parseInt(value, "--items");
-        else if (arg == "--probe")
-            options.probe = parseInt(value, "--probe");
-        else if (arg == "--menu-at") {
-            const auto comma = value.find(',');
-            if (comma == std::string_view::npos)
-                usage("--menu-at takes X,Y");
-            options.menuX = parseInt(value.substr(0, comma), "--menu-at");
-            options.menuY = parseInt(value.substr(comma + 1), "--menu-at");
-        } else
-            return false;
-        return true;
-    }, usage);
+    options.command = xbench::parseCommandLine(
+        argc, argv, options.verbose,
+        [&options](std::string_view arg, std::string_view value) {
+            if (arg == "--picture")
+                options.picture = value;
+            else if (arg == "--timeout")
+                options.timeoutMs = parseInt(value, "--timeout");
+            else if (arg == "--settle")
+                options.settleMs = parseInt(value, "--settle");
+            else if (arg == "--idle")
+                options.idleMs = parseInt(value, "--idle");
+            else if (arg == "--client-height")
+                options.clientHeight = parseInt(value, "--client-height");
+            else if (arg == "--item")
+                options.item = parseInt(value, "--item");
+            else if (arg == "--items")
+                options.items = parseInt(value, "--items");
+            else if (arg == "--probe")
+                options.probe = parseInt(value, "--probe");
+            else if (arg == "--menu-at") {
+                const auto comma = value.find(',');
+                if (comma == std::string_view::npos)
+                    usage("--menu-at takes X,Y");
+                options.menuX = parseInt(value.substr(0, comma), "--menu-at");
+                options.menuY = parseInt(value.substr(comma + 1), "--menu-at");
+            } else
+                return false;
+            return true;
+        },
+        usage);
     if (options.picture.empty())
         usage("no --picture given");
     if (options.item < 1 || options.item > options.items || options.probe < 1)
@@ -97,24 +100,25 @@ Options parseOptions(int argc, char **argv)
     return options;
 }
 
-std::vector<unsigned long> cardinals(Display *display, Window window, Atom property)
+std::vector<unsigned long> cardinals(Display* display, Window window, Atom property)
 {
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
+    unsigned char* data = nullptr;
     std::vector<unsigned long> values;
-    if (XGetWindowProperty(display, window, property, 0, 4096, False, AnyPropertyType, &type, &format, &count,
-                           &after, &data) == Success
+    if (XGetWindowProperty(display, window, property, 0, 4096, False, AnyPropertyType, &type, &format, &count, &after,
+            &data)
+            == Success
         && format == 32)
-        values.assign(reinterpret_cast<unsigned long *>(data), reinterpret_cast<unsigned long *>(data) + count);
+        values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
     if (data)
         XFree(data);
     return values;
 }
 
 // The window's place in root coordinates, and its size.
-std::optional<Rect> placeOf(Display *display, Window window)
+std::optional<Rect> placeOf(Display* display, Window window)
 {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes))
@@ -126,14 +130,14 @@ std::optional<Rect> placeOf(Display *display, Window window)
     return Rect{x, y, attributes.width, attributes.height};
 }
 
-bool viewable(Display *display, Window window)
+bool viewable(Display* display, Window window)
 {
     XWindowAttributes attributes;
     return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
 // A mapped override-redirect child of the root big enough to be a menu.
-std::optional<Window> openMenu(Display *display)
+std::optional<Window> openMenu(Display* display)
 {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
@@ -158,7 +162,7 @@ struct Probe {
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     toolName = "picturemode";
     const Options options = parseOptions(argc, argv);
@@ -170,7 +174,7 @@ int main(int argc, char **argv)
     }
     picture = picture.convertToFormat(QImage::Format_RGB32);
 
-    Display *display = XOpenDisplay(nullptr);
+    Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "picturemode: FAIL cannot open display %s\n", XDisplayName(nullptr));
         return 2;
@@ -205,11 +209,11 @@ int main(int argc, char **argv)
         return 2;
     const pid_t pid = child->pid;
     const double deadline = child->execMs + options.timeoutMs;
-    auto say = [&](const char *what) {
+    auto say = [&](const char* what) {
         if (options.verbose)
             std::fprintf(stderr, "picturemode: %8.2f ms %s\n", nowMs() - child->execMs, what);
     };
-    auto fail = [&](const char *why) {
+    auto fail = [&](const char* why) {
         std::fprintf(stderr, "picturemode: FAIL %s\n", why);
         endChild(pid, exited(pid, nullptr));
         XCloseDisplay(display);
@@ -251,8 +255,8 @@ int main(int argc, char **argv)
     const int side = std::min({options.probe, shownWidth, shownHeight});
     std::vector<Probe> probes;
     for (const auto& [px, py] : {std::pair{0, 0}, std::pair{shownWidth - side, 0}, std::pair{0, shownHeight - side},
-                                std::pair{shownWidth - side, shownHeight - side},
-                                std::pair{(shownWidth - side) / 2, (shownHeight - side) / 2}}) {
+             std::pair{shownWidth - side, shownHeight - side},
+             std::pair{(shownWidth - side) / 2, (shownHeight - side) / 2}}) {
         Probe probe{{px, menuBar + py, side, side}, {}};
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x)
@@ -283,7 +287,7 @@ int main(int argc, char **argv)
         return fail("cannot read the menu's place");
     say("menu open");
     input.Move(menuPlace->x + std::min(20, menuPlace->width / 2),
-               menuPlace->y + menuPlace->height * (2 * options.item - 1) / (2 * options.items));
+        menuPlace->y + menuPlace->height * (2 * options.item - 1) / (2 * options.items));
     input.Button(true);
     // Throw away what came before the command.
     while (XPending(display)) {
@@ -301,7 +305,7 @@ int main(int argc, char **argv)
         const std::optional<Rect> now = placeOf(display, window);
         if (!now || *now != screen)
             return false;
-        for (const Probe &probe : probes) {
+        for (const Probe& probe : probes) {
             const std::optional<Pixels> pixels = grab(display, window, probe.rect);
             if (!pixels || *pixels != probe.expected)
                 return false;
@@ -339,7 +343,6 @@ int main(int argc, char **argv)
     XSync(display, True);
     endChild(pid, false);
     XCloseDisplay(display);
-    std::printf("picture-ms=%.2f window=0x%lx size=%dx%d\n", *shownAt - commandAt, window, screen.width,
-                screen.height);
+    std::printf("picture-ms=%.2f window=0x%lx size=%dx%d\n", *shownAt - commandAt, window, screen.width, screen.height);
     return 0;
 }

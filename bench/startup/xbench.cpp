@@ -30,9 +30,9 @@
 
 namespace xbench {
 
-const char *toolName = "xbench";
+const char* toolName = "xbench";
 
-double toMs(const timespec &t)
+double toMs(const timespec& t)
 {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
@@ -45,14 +45,14 @@ double nowMs()
 }
 
 // Windows can vanish between an event and our request about them; such errors are expected.
-int ignoreXError(Display *, XErrorEvent *)
+int ignoreXError(Display*, XErrorEvent*)
 {
     return 0;
 }
 
 // Forks and execs the program. The child takes the start time right before exec and sends it
 // through a close-on-exec pipe; end-of-file on the pipe then means exec succeeded.
-std::optional<Child> spawn(char *const *command)
+std::optional<Child> spawn(char* const* command)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
@@ -84,7 +84,7 @@ std::optional<Child> spawn(char *const *command)
     close(fds[0]);
     if (got != static_cast<ssize_t>(sizeof start) || failed > 0) {
         std::fprintf(stderr, "%s: FAIL cannot start %s: %s\n", toolName, command[0],
-                     failed > 0 ? std::strerror(error) : "child died before exec");
+            failed > 0 ? std::strerror(error) : "child died before exec");
         waitpid(pid, nullptr, 0);
         return std::nullopt;
     }
@@ -123,7 +123,7 @@ std::optional<long> residentKiB(pid_t pid)
     return std::nullopt;
 }
 
-bool exited(pid_t pid, int *status)
+bool exited(pid_t pid, int* status)
 {
     return waitpid(pid, status, WNOHANG) == pid;
 }
@@ -175,12 +175,12 @@ static unsigned long channel(unsigned long pixel, unsigned long mask)
     return ((pixel & mask) >> shift) * 255 / (mask >> shift);
 }
 
-std::optional<Pixels> grab(Display *display, Drawable drawable, const Rect &rect)
+std::optional<Pixels> grab(Display* display, Drawable drawable, const Rect& rect)
 {
     if (rect.width <= 0 || rect.height <= 0)
         return std::nullopt;
-    XImage *image = XGetImage(display, drawable, rect.x, rect.y, static_cast<unsigned>(rect.width),
-                              static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, drawable, rect.x, rect.y, static_cast<unsigned>(rect.width),
+        static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
     if (!image)
         return std::nullopt;
     Pixels pixels;
@@ -190,7 +190,7 @@ std::optional<Pixels> grab(Display *display, Drawable drawable, const Rect &rect
     for (int y = 0; y < image->height; ++y) {
         if (plain) {
             // The usual 24-bit visual; reading the rows directly keeps the grab cheap.
-            const char *row = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
+            const char* row = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
             for (int x = 0; x < image->width; ++x) {
                 std::uint32_t value;
                 std::memcpy(&value, row + 4 * x, 4);
@@ -200,8 +200,7 @@ std::optional<Pixels> grab(Display *display, Drawable drawable, const Rect &rect
             for (int x = 0; x < image->width; ++x) {
                 unsigned long pixel = XGetPixel(image, x, y);
                 pixels.push_back(static_cast<std::uint32_t>(channel(pixel, image->red_mask) << 16
-                                                            | channel(pixel, image->green_mask) << 8
-                                                            | channel(pixel, image->blue_mask)));
+                    | channel(pixel, image->green_mask) << 8 | channel(pixel, image->blue_mask)));
             }
         }
     }
@@ -213,31 +212,31 @@ std::optional<Pixels> grab(Display *display, Drawable drawable, const Rect &rect
 // starts it at the centre, where the calculator centres itself: a key under the pointer would
 // be drawn hot in some first frames and not in others, as the pointer's crossing event comes
 // before or after the first paint.
-void parkPointer(Display *display)
+void parkPointer(Display* display)
 {
     const int screen = DefaultScreen(display);
     XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, DisplayWidth(display, screen) - 1,
-                 DisplayHeight(display, screen) - 1);
+        DisplayHeight(display, screen) - 1);
     XSync(display, False);
 }
 
-std::optional<pid_t> windowPid(Display *display, Window window, Atom netWmPid)
+std::optional<pid_t> windowPid(Display* display, Window window, Atom netWmPid)
 {
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
+    unsigned char* data = nullptr;
     std::optional<pid_t> pid;
-    if (XGetWindowProperty(display, window, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count,
-                           &after, &data) == Success
+    if (XGetWindowProperty(display, window, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data)
+            == Success
         && type == XA_CARDINAL && format == 32 && count == 1)
-        pid = static_cast<pid_t>(*reinterpret_cast<unsigned long *>(data));
+        pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
     if (data)
         XFree(data);
     return pid;
 }
 
-bool eventWithin(Display *display, double leftMs)
+bool eventWithin(Display* display, double leftMs)
 {
     if (XPending(display))
         return true;
@@ -247,7 +246,7 @@ bool eventWithin(Display *display, double leftMs)
 }
 
 template <class TNumber>
-TNumber parseNumber(std::string_view text, const char *option, void (*usage)(const char *))
+TNumber parseNumber(std::string_view text, const char* option, void (*usage)(const char*))
 {
     TNumber value{};
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -256,16 +255,15 @@ TNumber parseNumber(std::string_view text, const char *option, void (*usage)(con
     return value;
 }
 
-template int parseNumber<int>(std::string_view, const char *, void (*)(const char *));
-template double parseNumber<double>(std::string_view, const char *, void (*)(const char *));
+template int parseNumber<int>(std::string_view, const char*, void (*)(const char*));
+template double parseNumber<double>(std::string_view, const char*, void (*)(const char*));
 
 // The tools' command line: options ("--verbose", or "--name VALUE", which
 // option(name, value) takes and answers false for a name it does not know),
 // then "--" or the first word that is not an option, then the program to run.
 // Returns that program's argv, ending in a null pointer.
-std::vector<char *> parseCommandLine(int argc, char **argv, bool &verbose,
-                                     const std::function<bool(std::string_view, std::string_view)> &option,
-                                     void (*usage)(const char *))
+std::vector<char*> parseCommandLine(int argc, char** argv, bool& verbose,
+    const std::function<bool(std::string_view, std::string_view)>& option, void (*usage)(const char*))
 {
     int i = 1;
     for (; i < argc; ++i) {
@@ -285,7 +283,7 @@ std::vector<char *> parseCommandLine(int argc, char **argv, bool &verbose,
         if (!option(arg, std::string_view(argv[++i])))
             usage((std::string("unknown option ") + std::string(arg)).c_str());
     }
-    std::vector<char *> command(argv + i, argv + argc);
+    std::vector<char*> command(argv + i, argv + argc);
     if (command.empty())
         usage("no program given");
     command.push_back(nullptr);
@@ -293,7 +291,8 @@ std::vector<char *> parseCommandLine(int argc, char **argv, bool &verbose,
 }
 
 // XTEST's FakeInput request, sent through Xlib's own request buffer.
-TFakeInput::TFakeInput(Display *display) : FDisplay(display)
+TFakeInput::TFakeInput(Display* display)
+    : FDisplay(display)
 {
     int event = 0, error = 0;
     FAvailable = XQueryExtension(display, "XTEST", &FOpcode, &event, &error);
@@ -311,9 +310,9 @@ void TFakeInput::Button(bool press)
 
 void TFakeInput::Send(int type, int detail, int x, int y)
 {
-    Display *dpy = FDisplay; // the Xlib macros name it so
+    Display* dpy = FDisplay; // the Xlib macros name it so
     LockDisplay(dpy);
-    xXTestFakeInputReq *req;
+    xXTestFakeInputReq* req;
     GetReq(XTestFakeInput, req);
     req->reqType = static_cast<CARD8>(FOpcode);
     req->xtReqType = X_XTestFakeInput;

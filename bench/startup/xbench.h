@@ -17,14 +17,14 @@
 namespace xbench {
 
 // Prefix of the messages the helpers print; each tool sets its own name.
-extern const char *toolName;
+extern const char* toolName;
 
-double toMs(const timespec &t);
+double toMs(const timespec& t);
 // Now on CLOCK_MONOTONIC, in milliseconds.
 double nowMs();
 
 // Windows can vanish between an event and our request about them; such errors are expected.
-int ignoreXError(Display *, XErrorEvent *);
+int ignoreXError(Display*, XErrorEvent*);
 
 struct Child {
     pid_t pid = -1;
@@ -33,11 +33,11 @@ struct Child {
 
 // Forks and execs the program. The child takes the start time right before exec and sends it
 // through a close-on-exec pipe; end-of-file on the pipe then means exec succeeded.
-std::optional<Child> spawn(char *const *command);
+std::optional<Child> spawn(char* const* command);
 
 std::optional<long> cpuTicks(pid_t pid);
 std::optional<long> residentKiB(pid_t pid);
-bool exited(pid_t pid, int *status);
+bool exited(pid_t pid, int* status);
 // Ends the program and its process group: SIGTERM, then SIGKILL after a second.
 void endChild(pid_t pid, bool alreadyReaped);
 
@@ -52,40 +52,39 @@ using Pixels = std::vector<std::uint32_t>;
 
 struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const Rect &) const = default;
+    bool operator==(const Rect&) const = default;
 };
 
-std::optional<Pixels> grab(Display *display, Drawable drawable, const Rect &rect);
+std::optional<Pixels> grab(Display* display, Drawable drawable, const Rect& rect);
 
 // Moves the pointer to the screen's bottom-right corner, away from the measured windows. Xvfb
 // starts it at the centre, where the calculator centres itself: a key under the pointer would
 // be drawn hot in some first frames and not in others, as the pointer's crossing event comes
 // before or after the first paint.
-void parkPointer(Display *display);
+void parkPointer(Display* display);
 
-std::optional<pid_t> windowPid(Display *display, Window window, Atom netWmPid);
+std::optional<pid_t> windowPid(Display* display, Window window, Atom netWmPid);
 
 // Whether an event is queued, waiting for one at most 50 ms and at most leftMs: the callers'
 // loops wake up now and then to notice a program that exited.
-bool eventWithin(Display *display, double leftMs);
+bool eventWithin(Display* display, double leftMs);
 
 // A number option's value, whole and not negative; anything else is a usage error. Made for
 // int and double.
 template <class TNumber>
-TNumber parseNumber(std::string_view text, const char *option, void (*usage)(const char *));
+TNumber parseNumber(std::string_view text, const char* option, void (*usage)(const char*));
 
 // The tools' command line: options ("--verbose", or "--name VALUE", which
 // option(name, value) takes and answers false for a name it does not know),
 // then "--" or the first word that is not an option, then the program to run.
 // Returns that program's argv, ending in a null pointer.
-std::vector<char *> parseCommandLine(int argc, char **argv, bool &verbose,
-                                     const std::function<bool(std::string_view, std::string_view)> &option,
-                                     void (*usage)(const char *));
+std::vector<char*> parseCommandLine(int argc, char** argv, bool& verbose,
+    const std::function<bool(std::string_view, std::string_view)>& option, void (*usage)(const char*));
 
 // Pointer input through the X server's XTEST extension, for the tools that click like a user.
 class TFakeInput {
 public:
-    explicit TFakeInput(Display *display);
+    explicit TFakeInput(Display* display);
 
     bool Available() const { return FAvailable; }
 
@@ -95,7 +94,7 @@ public:
 private:
     void Send(int type, int detail, int x, int y);
 
-    Display *FDisplay;
+    Display* FDisplay;
     int FOpcode = 0;
     bool FAvailable = false;
 };
