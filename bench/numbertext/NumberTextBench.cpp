@@ -13,7 +13,7 @@
 
 namespace {
 
-const TFormatSettings kSettings{u'.'};
+const TFormatSettings settings{u'.'};
 
 // What a calculator shows: small integers, repeating fractions, big and tiny results.
 const std::vector<double>& Values()
@@ -35,7 +35,7 @@ void FormatOurs(benchmark::State& state)
 {
     for (auto _ : state) {
         for (double x : Values())
-            benchmark::DoNotOptimize(FloatToStr(x, kSettings));
+            benchmark::DoNotOptimize(FloatToStr(x, settings));
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(Values().size()));
 }
@@ -55,10 +55,10 @@ void ReadOurs(benchmark::State& state)
 {
     std::vector<std::u16string> texts;
     for (double x : Values())
-        texts.push_back(FloatToStr(x, kSettings));
+        texts.push_back(FloatToStr(x, settings));
     for (auto _ : state) {
         for (const auto& text : texts)
-            benchmark::DoNotOptimize(StrToFloat(text, kSettings));
+            benchmark::DoNotOptimize(StrToFloat(text, settings));
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(texts.size()));
 }
@@ -89,7 +89,7 @@ void ReadLongOurs(benchmark::State& state)
     const std::string ascii = LongText(state.range(0));
     const std::u16string text(ascii.begin(), ascii.end());
     for (auto _ : state)
-        benchmark::DoNotOptimize(StrToFloat(text, kSettings));
+        benchmark::DoNotOptimize(StrToFloat(text, settings));
     state.SetComplexityN(state.range(0));
 }
 
@@ -112,7 +112,7 @@ BENCHMARK(ReadLongOurs)->Name("read_long/ours")->RangeMultiplier(10)->Range(100,
 BENCHMARK(ReadLongStd)->Name("read_long/std")->RangeMultiplier(10)->Range(100, 100000)->Complexity(benchmark::oN);
 
 // Prints as usual and keeps each run's CPU time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
+class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -133,7 +133,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 

@@ -35,20 +35,20 @@ namespace {
 using namespace xbench;
 
 // Where a Qt Widgets frame ends: after this the frame is on its way to the screen.
-constexpr const char* kFlushFunction = "QBackingStore::flush(QRegion const&, QWindow*, QPoint const&)";
+constexpr const char* flushFunction = "QBackingStore::flush(QRegion const&, QWindow*, QPoint const&)";
 
-struct Options {
-    double timeoutMs = 120000; // the program runs some 50 times slower under callgrind
-    double settleMs = 2000;
-    int minSize = 64;
-    bool verbose = false;
-    std::string valgrind = "valgrind";
-    std::string expect;
-    std::string save;
-    std::vector<char*> command;
+struct TOptions {
+    double TimeoutMs = 120000; // the program runs some 50 times slower under callgrind
+    double SettleMs = 2000;
+    int MinSize = 64;
+    bool Verbose = false;
+    std::string Valgrind = "valgrind";
+    std::string Expect;
+    std::string Save;
+    std::vector<char*> Command;
 };
 
-[[noreturn]] void usage(const char* why)
+[[noreturn]] void Usage(const char* why)
 {
     if (why)
         std::fprintf(stderr, "firstinstructions: %s\n", why);
@@ -58,40 +58,40 @@ struct Options {
     std::exit(2);
 }
 
-Options parseOptions(int argc, char** argv)
+TOptions ParseOptions(int argc, char** argv)
 {
-    Options options;
-    options.command = parseCommandLine(
-        argc, argv, options.verbose,
+    TOptions options;
+    options.Command = ParseCommandLine(
+        argc, argv, options.Verbose,
         [&options](std::string_view arg, std::string_view value) {
             if (arg == "--timeout")
-                options.timeoutMs = parseNumber<double>(value, "--timeout", usage);
+                options.TimeoutMs = ParseNumber<double>(value, "--timeout", Usage);
             else if (arg == "--settle")
-                options.settleMs = parseNumber<double>(value, "--settle", usage);
+                options.SettleMs = ParseNumber<double>(value, "--settle", Usage);
             else if (arg == "--min-size")
-                options.minSize = parseNumber<int>(value, "--min-size", usage);
+                options.MinSize = ParseNumber<int>(value, "--min-size", Usage);
             else if (arg == "--valgrind")
-                options.valgrind = value;
+                options.Valgrind = value;
             else if (arg == "--expect")
-                options.expect = value;
+                options.Expect = value;
             else if (arg == "--save")
-                options.save = value;
+                options.Save = value;
             else
                 return false;
             return true;
         },
-        usage);
+        Usage);
     return options;
 }
 
-struct Frame {
-    int width = 0;
-    int height = 0;
-    Pixels pixels;
+struct TFrame {
+    int Width = 0;
+    int Height = 0;
+    TPixels Pixels;
 };
 
 // A binary PPM as firstpaint --save writes it.
-std::optional<Frame> readPpm(const std::string& path)
+std::optional<TFrame> ReadPpm(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     std::string magic;
@@ -99,21 +99,21 @@ std::optional<Frame> readPpm(const std::string& path)
     if (!(file >> magic >> width >> height >> maximum) || magic != "P6" || maximum != 255 || width <= 0 || height <= 0)
         return std::nullopt;
     file.get(); // the one whitespace character before the pixels
-    Frame frame{width, height, {}};
-    frame.pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    TFrame frame{width, height, {}};
+    frame.Pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     unsigned char rgb[3];
-    while (frame.pixels.size() < frame.pixels.capacity() && file.read(reinterpret_cast<char*>(rgb), 3))
-        frame.pixels.push_back(std::uint32_t(rgb[0]) << 16 | std::uint32_t(rgb[1]) << 8 | rgb[2]);
-    if (frame.pixels.size() != frame.pixels.capacity())
+    while (frame.Pixels.size() < frame.Pixels.capacity() && file.read(reinterpret_cast<char*>(rgb), 3))
+        frame.Pixels.push_back(std::uint32_t(rgb[0]) << 16 | std::uint32_t(rgb[1]) << 8 | rgb[2]);
+    if (frame.Pixels.size() != frame.Pixels.capacity())
         return std::nullopt;
     return frame;
 }
 
-void writePpm(const std::string& path, const Frame& frame)
+void WritePpm(const std::string& path, const TFrame& frame)
 {
     std::ofstream file(path, std::ios::binary);
-    file << "P6\n" << frame.width << ' ' << frame.height << "\n255\n";
-    for (std::uint32_t pixel : frame.pixels) {
+    file << "P6\n" << frame.Width << ' ' << frame.Height << "\n255\n";
+    for (std::uint32_t pixel : frame.Pixels) {
         const char rgb[3] = {static_cast<char>(pixel >> 16), static_cast<char>(pixel >> 8), static_cast<char>(pixel)};
         file.write(rgb, 3);
     }
@@ -121,7 +121,7 @@ void writePpm(const std::string& path, const Frame& frame)
         std::fprintf(stderr, "firstinstructions: cannot write %s\n", path.c_str());
 }
 
-std::string readFile(const std::string& path)
+std::string ReadFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
@@ -130,7 +130,7 @@ std::string readFile(const std::string& path)
 }
 
 // The "totals:" line callgrind writes last, once the dump is complete.
-std::optional<unsigned long long> totals(const std::string& dump)
+std::optional<unsigned long long> Totals(const std::string& dump)
 {
     const std::size_t at = dump.rfind("\ntotals:");
     if (at == std::string::npos || dump.find('\n', at + 1) == std::string::npos)
@@ -139,7 +139,7 @@ std::optional<unsigned long long> totals(const std::string& dump)
 }
 
 // The program's biggest mapped top-level window (Qt maps no helper windows this big).
-std::optional<Window> programWindow(Display* display, pid_t pid, Atom netWmPid, int minSize, Rect* rect)
+std::optional<Window> ProgramWindow(Display* display, pid_t pid, Atom netWmPid, int minSize, TRect* rect)
 {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
@@ -152,7 +152,7 @@ std::optional<Window> programWindow(Display* display, pid_t pid, Atom netWmPid, 
         if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.override_redirect
             || attributes.map_state != IsViewable || attributes.width < minSize || attributes.height < minSize)
             continue;
-        const std::optional<pid_t> owner = windowPid(display, children[i], netWmPid);
+        const std::optional<pid_t> owner = WindowPid(display, children[i], netWmPid);
         const long area = long(attributes.width) * attributes.height;
         if (owner && *owner == pid && area > best) {
             best = area;
@@ -170,13 +170,13 @@ std::optional<Window> programWindow(Display* display, pid_t pid, Atom netWmPid, 
 int main(int argc, char** argv)
 {
     toolName = "firstinstructions";
-    const Options options = parseOptions(argc, argv);
+    const TOptions options = ParseOptions(argc, argv);
 
-    std::optional<Frame> expected;
-    if (!options.expect.empty()) {
-        expected = readPpm(options.expect);
+    std::optional<TFrame> expected;
+    if (!options.Expect.empty()) {
+        expected = ReadPpm(options.Expect);
         if (!expected) {
-            std::fprintf(stderr, "firstinstructions: FAIL cannot read %s as a binary PPM\n", options.expect.c_str());
+            std::fprintf(stderr, "firstinstructions: FAIL cannot read %s as a binary PPM\n", options.Expect.c_str());
             return 2;
         }
     }
@@ -187,9 +187,9 @@ int main(int argc, char** argv)
         return 2;
     }
     fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
-    XSetErrorHandler(ignoreXError);
+    XSetErrorHandler(IgnoreXError);
     const Atom netWmPid = XInternAtom(display, "_NET_WM_PID", False);
-    parkPointer(display);
+    ParkPointer(display);
 
     char folderTemplate[] = "/tmp/firstinstructions.XXXXXX";
     const char* folderName = mkdtemp(folderTemplate);
@@ -213,24 +213,24 @@ int main(int argc, char** argv)
     }
 
     setenv("QT_HASH_SEED", "0", 0);
-    std::string dumpAfter = std::string("--dump-after=") + kFlushFunction;
+    std::string dumpAfter = std::string("--dump-after=") + flushFunction;
     std::string outFile = "--callgrind-out-file=" + dumpBase;
     std::string tool = "--tool=callgrind";
     std::string quiet = "-q";
-    std::string valgrind = options.valgrind;
+    std::string valgrind = options.Valgrind;
     std::vector<char*> command{valgrind.data(), tool.data(), quiet.data(), dumpAfter.data(), outFile.data()};
-    command.insert(command.end(), options.command.begin(), options.command.end());
+    command.insert(command.end(), options.Command.begin(), options.Command.end());
 
-    std::optional<Child> child = spawn(command.data());
+    std::optional<TChild> child = Spawn(command.data());
     if (!child) {
         cleanFolder();
         return 2;
     }
-    const pid_t pid = child->pid;
-    const double deadline = child->execMs + options.timeoutMs;
+    const pid_t pid = child->Pid;
+    const double deadline = child->ExecMs + options.TimeoutMs;
     auto say = [&](const char* what) {
-        if (options.verbose)
-            std::fprintf(stderr, "firstinstructions: %9.1f ms %s\n", nowMs() - child->execMs, what);
+        if (options.Verbose)
+            std::fprintf(stderr, "firstinstructions: %9.1f ms %s\n", NowMs() - child->ExecMs, what);
     };
     auto fail = [&](const std::string& why) {
         std::fprintf(stderr, "firstinstructions: FAIL %s\n", why.c_str());
@@ -247,8 +247,8 @@ int main(int argc, char** argv)
     auto waitDump = [&](std::uint32_t mask) {
         alignas(inotify_event) char buffer[4096];
         for (;;) {
-            const double left = deadline - nowMs();
-            if (left <= 0 || exited(pid, nullptr))
+            const double left = deadline - NowMs();
+            if (left <= 0 || Exited(pid, nullptr))
                 return false;
             pollfd fd{watch, POLLIN, 0};
             if (poll(&fd, 1, static_cast<int>(std::min(left, 100.0)) + 1) <= 0)
@@ -270,40 +270,40 @@ int main(int argc, char** argv)
     int status = 0;
     if (waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status))
         return fail("the program could not be stopped");
-    const bool inTime = !totals(readFile(firstDump));
+    const bool inTime = !Totals(ReadFile(firstDump));
     say(inTime ? "stopped while the first dump was being written" : "stopped after the first dump was complete");
     if (!inTime)
         return fail("late stop: the first dump was complete before the program stopped");
 
-    Rect rect;
-    const std::optional<Window> window = programWindow(display, pid, netWmPid, options.minSize, &rect);
+    TRect rect;
+    const std::optional<Window> window = ProgramWindow(display, pid, netWmPid, options.MinSize, &rect);
     if (!window)
         return fail("the program has no mapped window at its first flush");
-    Frame seen{rect.width, rect.height, {}};
+    TFrame seen{rect.Width, rect.Height, {}};
     bool matches = false;
-    for (const double until = nowMs() + options.settleMs;;) {
-        std::optional<Pixels> pixels = grab(display, *window, {0, 0, rect.width, rect.height});
+    for (const double until = NowMs() + options.SettleMs;;) {
+        std::optional<TPixels> pixels = Grab(display, *window, {0, 0, rect.Width, rect.Height});
         if (pixels)
-            seen.pixels = std::move(*pixels);
-        matches = expected && expected->width == seen.width && expected->height == seen.height
-            && expected->pixels == seen.pixels;
-        if (matches || !expected || nowMs() >= until)
+            seen.Pixels = std::move(*pixels);
+        matches = expected && expected->Width == seen.Width && expected->Height == seen.Height
+            && expected->Pixels == seen.Pixels;
+        if (matches || !expected || NowMs() >= until)
             break;
         usleep(20000);
     }
-    if (!options.save.empty())
-        writePpm(options.save, seen);
+    if (!options.Save.empty())
+        WritePpm(options.Save, seen);
     if (expected && !matches)
-        return fail("the window at the first flush differs from " + options.expect
-            + (options.save.empty() ? std::string() : " (it is in " + options.save + ")"));
+        return fail("the window at the first flush differs from " + options.Expect
+            + (options.Save.empty() ? std::string() : " (it is in " + options.Save + ")"));
     say(expected ? "the window shows the expected frame" : "the window was read");
 
     kill(pid, SIGCONT);
-    std::optional<unsigned long long> count = totals(readFile(firstDump));
+    std::optional<unsigned long long> count = Totals(ReadFile(firstDump));
     while (!count) {
         if (!waitDump(IN_CLOSE_WRITE))
             return fail("the first dump was not completed");
-        count = totals(readFile(firstDump));
+        count = Totals(ReadFile(firstDump));
     }
     say("first dump read");
 
@@ -313,6 +313,6 @@ int main(int argc, char** argv)
     XCloseDisplay(display);
     cleanFolder();
     std::printf("instructions=%llu frame=%s window=0x%lx size=%dx%d\n", *count, expected ? "checked" : "unchecked",
-        *window, rect.width, rect.height);
+        *window, rect.Width, rect.Height);
     return 0;
 }

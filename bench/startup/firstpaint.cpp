@@ -39,20 +39,20 @@ namespace {
 
 using namespace xbench;
 
-struct Options {
-    double timeoutMs = 10000;
-    double settleMs = 500;
-    double idleMs = 200;
-    double maxWaitMs = 5000;
-    int minSize = 64;
-    bool verbose = false;
-    std::string save;          // where to write the first painted frame, as PPM
-    std::optional<Rect> click; // where to click after the first paint; width and height unused
-    std::optional<Rect> watch; // the area whose change shows the click was handled
-    std::vector<char*> command;
+struct TOptions {
+    double TimeoutMs = 10000;
+    double SettleMs = 500;
+    double IdleMs = 200;
+    double MaxWaitMs = 5000;
+    int MinSize = 64;
+    bool Verbose = false;
+    std::string Save;           // where to write the first painted frame, as PPM
+    std::optional<TRect> Click; // where to click after the first paint; width and height unused
+    std::optional<TRect> Watch; // the area whose change shows the click was handled
+    std::vector<char*> Command;
 };
 
-[[noreturn]] void usage(const char* why)
+[[noreturn]] void Usage(const char* why)
 {
     if (why)
         std::fprintf(stderr, "firstpaint: %s\n", why);
@@ -63,13 +63,13 @@ struct Options {
     std::exit(2);
 }
 
-double parseNumber(std::string_view text, const char* option)
+double ParseNumber(std::string_view text, const char* option)
 {
-    return xbench::parseNumber<double>(text, option, usage);
+    return xbench::ParseNumber<double>(text, option, Usage);
 }
 
 // "X,Y" or "X,Y,W,H": whole numbers, X and Y may be negative.
-Rect parseRect(std::string_view text, const char* option, bool withSize)
+TRect ParseRect(std::string_view text, const char* option, bool withSize)
 {
     int values[4] = {0, 0, 0, 0};
     const int wanted = withSize ? 4 : 2;
@@ -78,129 +78,129 @@ Rect parseRect(std::string_view text, const char* option, bool withSize)
     for (int i = 0; i < wanted; ++i) {
         if (i > 0) {
             if (at == end || *at != ',')
-                usage((std::string("bad value for ") + option).c_str());
+                Usage((std::string("bad value for ") + option).c_str());
             ++at;
         }
         auto [next, ec] = std::from_chars(at, end, values[i]);
         if (ec != std::errc() || (i >= 2 && values[i] <= 0))
-            usage((std::string("bad value for ") + option).c_str());
+            Usage((std::string("bad value for ") + option).c_str());
         at = next;
     }
     if (at != end)
-        usage((std::string("bad value for ") + option).c_str());
+        Usage((std::string("bad value for ") + option).c_str());
     return {values[0], values[1], values[2], values[3]};
 }
 
 // A point or area given in window coordinates, negative ones from the right or bottom edge.
-Rect inWindow(Rect rect, const Rect& window)
+TRect InWindow(TRect rect, const TRect& window)
 {
-    if (rect.x < 0)
-        rect.x += window.width;
-    if (rect.y < 0)
-        rect.y += window.height;
+    if (rect.X < 0)
+        rect.X += window.Width;
+    if (rect.Y < 0)
+        rect.Y += window.Height;
     return rect;
 }
 
-Options parseOptions(int argc, char** argv)
+TOptions ParseOptions(int argc, char** argv)
 {
-    Options options;
-    options.command = xbench::parseCommandLine(
-        argc, argv, options.verbose,
+    TOptions options;
+    options.Command = xbench::ParseCommandLine(
+        argc, argv, options.Verbose,
         [&options](std::string_view arg, std::string_view value) {
             if (arg == "--timeout")
-                options.timeoutMs = parseNumber(value, "--timeout");
+                options.TimeoutMs = ParseNumber(value, "--timeout");
             else if (arg == "--settle")
-                options.settleMs = parseNumber(value, "--settle");
+                options.SettleMs = ParseNumber(value, "--settle");
             else if (arg == "--idle")
-                options.idleMs = parseNumber(value, "--idle");
+                options.IdleMs = ParseNumber(value, "--idle");
             else if (arg == "--max-wait")
-                options.maxWaitMs = parseNumber(value, "--max-wait");
+                options.MaxWaitMs = ParseNumber(value, "--max-wait");
             else if (arg == "--save")
-                options.save = value;
+                options.Save = value;
             else if (arg == "--min-size")
-                options.minSize = static_cast<int>(parseNumber(value, "--min-size"));
+                options.MinSize = static_cast<int>(ParseNumber(value, "--min-size"));
             else if (arg == "--click")
-                options.click = parseRect(value, "--click", false);
+                options.Click = ParseRect(value, "--click", false);
             else if (arg == "--watch")
-                options.watch = parseRect(value, "--watch", true);
+                options.Watch = ParseRect(value, "--watch", true);
             else
                 return false;
             return true;
         },
-        usage);
-    if (options.click.has_value() != options.watch.has_value())
-        usage("--click and --watch go together");
+        Usage);
+    if (options.Click.has_value() != options.Watch.has_value())
+        Usage("--click and --watch go together");
     return options;
 }
 
-struct Tracked {
-    Damage damage = 0;
-    Rect geometry; // in root coordinates
-    bool mapped = false;
-    bool candidate = false;       // mapped, big enough, and not another process's
-    Rect beforeRect;              // the part of the screen that `before` shows, in window coordinates
-    std::optional<Pixels> before; // the screen under the window before it was mapped
-    const char* beforeFrom = "";
+struct TTracked {
+    Damage DamageWatch = 0;
+    TRect Geometry; // in root coordinates
+    bool Mapped = false;
+    bool Candidate = false;        // mapped, big enough, and not another process's
+    TRect BeforeRect;              // the part of the screen that `Before` shows, in window coordinates
+    std::optional<TPixels> Before; // the screen under the window before it was mapped
+    const char* BeforeFrom = "";
 };
 
-struct ScreenSize {
-    int width = 0;
-    int height = 0;
+struct TScreenSize {
+    int Width = 0;
+    int Height = 0;
 };
 
-Pixels crop(const Pixels& whole, int wholeWidth, const Rect& part)
+TPixels Crop(const TPixels& whole, int wholeWidth, const TRect& part)
 {
-    Pixels pixels;
-    pixels.reserve(static_cast<std::size_t>(part.width) * static_cast<std::size_t>(part.height));
-    for (int y = part.y; y < part.y + part.height; ++y) {
-        auto row = whole.begin() + static_cast<std::ptrdiff_t>(y) * wholeWidth + part.x;
-        pixels.insert(pixels.end(), row, row + part.width);
+    TPixels pixels;
+    pixels.reserve(static_cast<std::size_t>(part.Width) * static_cast<std::size_t>(part.Height));
+    for (int y = part.Y; y < part.Y + part.Height; ++y) {
+        auto row = whole.begin() + static_cast<std::ptrdiff_t>(y) * wholeWidth + part.X;
+        pixels.insert(pixels.end(), row, row + part.Width);
     }
     return pixels;
 }
 
 // The part of the window that lies on the screen, in window coordinates; only that part can be
 // read from a window without backing store.
-Rect onScreen(const Rect& geometry, const ScreenSize& screen)
+TRect OnScreen(const TRect& geometry, const TScreenSize& screen)
 {
-    const int left = std::max(0, -geometry.x);
-    const int top = std::max(0, -geometry.y);
-    const int right = std::min(geometry.width, screen.width - geometry.x);
-    const int bottom = std::min(geometry.height, screen.height - geometry.y);
+    const int left = std::max(0, -geometry.X);
+    const int top = std::max(0, -geometry.Y);
+    const int right = std::min(geometry.Width, screen.Width - geometry.X);
+    const int bottom = std::min(geometry.Height, screen.Height - geometry.Y);
     return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
-struct Look {
-    Pixels pixels;
-    Rect rect;
-    bool ok = false;
-    bool painted = false; // differs from the screen before the map
-    bool uniform = true;
-    std::uint32_t first = 0;
+struct TLook {
+    TPixels Pixels;
+    TRect Rect;
+    bool Ok = false;
+    bool Painted = false; // differs from the screen before the map
+    bool Uniform = true;
+    std::uint32_t First = 0;
 };
 
-Look look(Display* display, Window window, const Tracked& tracked, const ScreenSize& screen)
+TLook Look(Display* display, Window window, const TTracked& tracked, const TScreenSize& screen)
 {
-    Look result;
-    const Rect rect = onScreen(tracked.geometry, screen);
-    std::optional<Pixels> pixels = grab(display, window, rect);
+    TLook result;
+    const TRect rect = OnScreen(tracked.Geometry, screen);
+    std::optional<TPixels> pixels = Grab(display, window, rect);
     if (!pixels || pixels->empty())
         return result;
-    result.ok = true;
-    result.first = pixels->front();
-    result.uniform = std::all_of(pixels->begin(), pixels->end(), [&](std::uint32_t p) { return p == result.first; });
+    result.Ok = true;
+    result.First = pixels->front();
+    result.Uniform = std::all_of(pixels->begin(), pixels->end(), [&](std::uint32_t p) { return p == result.First; });
     // Every change of geometry takes a new baseline, so the two cover the same part of the screen.
-    result.painted = tracked.before && tracked.beforeRect == rect && *pixels != *tracked.before;
-    result.pixels = std::move(*pixels);
-    result.rect = rect;
+    result.Painted = tracked.Before && tracked.BeforeRect == rect && *pixels != *tracked.Before;
+    result.Pixels = std::move(*pixels);
+    result.Rect = rect;
     return result;
 }
 
 // For checking by eye what the rule took for the first paint.
-void savePpm(const std::string& path, const Pixels& pixels, const Rect& rect)
+void SavePpm(const std::string& path, const TPixels& pixels, const TRect& rect)
 {
     std::ofstream file(path, std::ios::binary);
-    file << "P6\n" << rect.width << ' ' << rect.height << "\n255\n";
+    file << "P6\n" << rect.Width << ' ' << rect.Height << "\n255\n";
     for (std::uint32_t pixel : pixels) {
         const char rgb[3] = {static_cast<char>(pixel >> 16), static_cast<char>(pixel >> 8), static_cast<char>(pixel)};
         file.write(rgb, 3);
@@ -212,7 +212,7 @@ void savePpm(const std::string& path, const Pixels& pixels, const Rect& rect)
 // One measured start: the X connection, the program, the windows it maps and what they show.
 class TFirstPaint {
 public:
-    explicit TFirstPaint(Options options)
+    explicit TFirstPaint(TOptions options)
         : FOptions(std::move(options))
     {
     }
@@ -226,24 +226,24 @@ public:
     void Print() const;
 
 private:
-    double Since(double ms) const { return ms - FChild.execMs; }
+    double Since(double ms) const { return ms - FChild.ExecMs; }
     void Say(const char* what, Window window, const char* detail) const;
     bool Fail(const char* why);
     void CloseDisplay();
-    void FromStart(Tracked& tracked) const;
-    void Remember(Window window, Tracked& tracked) const;
-    void Check(Window window, Tracked& tracked, std::optional<double> reportedAt, const char* why);
+    void FromStart(TTracked& tracked) const;
+    void Remember(Window window, TTracked& tracked) const;
+    void Check(Window window, TTracked& tracked, std::optional<double> reportedAt, const char* why);
     void Handle(const XEvent& event, double when);
 
-    const Options FOptions;
+    const TOptions FOptions;
     Display* FDisplay = nullptr;
     Window FRoot = 0;
     Atom FNetWmPid = 0;
     int FDamageEvent = 0;
-    ScreenSize FScreen;
-    Pixels FAtStart;
-    Child FChild;
-    std::map<Window, Tracked> FWindows;
+    TScreenSize FScreen;
+    TPixels FAtStart;
+    TChild FChild;
+    std::map<Window, TTracked> FWindows;
     std::optional<double> FFirstPaint;
     Window FPainted = 0;
     std::optional<double> FClickReleased, FClickShown;
@@ -254,15 +254,15 @@ private:
 
 void TFirstPaint::Say(const char* what, Window window, const char* detail) const
 {
-    if (FOptions.verbose)
-        std::fprintf(stderr, "firstpaint: %8.2f ms %-8s 0x%lx %s\n", Since(nowMs()), what, window, detail);
+    if (FOptions.Verbose)
+        std::fprintf(stderr, "firstpaint: %8.2f ms %-8s 0x%lx %s\n", Since(NowMs()), what, window, detail);
 }
 
 // After the start: ends the program and answers false, for main's exit status.
 bool TFirstPaint::Fail(const char* why)
 {
     std::fprintf(stderr, "firstpaint: FAIL %s\n", why);
-    endChild(FChild.pid, exited(FChild.pid, nullptr));
+    EndChild(FChild.Pid, Exited(FChild.Pid, nullptr));
     CloseDisplay();
     return false;
 }
@@ -285,7 +285,7 @@ bool TFirstPaint::Open()
         return false;
     }
     fcntl(ConnectionNumber(FDisplay), F_SETFD, FD_CLOEXEC);
-    XSetErrorHandler(ignoreXError);
+    XSetErrorHandler(IgnoreXError);
     int damageError = 0;
     if (!XDamageQueryExtension(FDisplay, &FDamageEvent, &damageError)) {
         std::fprintf(stderr, "firstpaint: FAIL the X server has no DAMAGE extension\n");
@@ -297,11 +297,11 @@ bool TFirstPaint::Open()
     FNetWmPid = XInternAtom(FDisplay, "_NET_WM_PID", False);
     XSelectInput(FDisplay, FRoot, SubstructureNotifyMask);
     XSync(FDisplay, False);
-    parkPointer(FDisplay);
+    ParkPointer(FDisplay);
 
     const int screenNumber = DefaultScreen(FDisplay);
     FScreen = {DisplayWidth(FDisplay, screenNumber), DisplayHeight(FDisplay, screenNumber)};
-    std::optional<Pixels> atStart = grab(FDisplay, FRoot, {0, 0, FScreen.width, FScreen.height});
+    std::optional<TPixels> atStart = Grab(FDisplay, FRoot, {0, 0, FScreen.Width, FScreen.Height});
     if (!atStart) {
         std::fprintf(stderr, "firstpaint: FAIL cannot read the screen\n");
         return false;
@@ -312,7 +312,7 @@ bool TFirstPaint::Open()
 
 bool TFirstPaint::Start()
 {
-    std::optional<Child> child = spawn(FOptions.command.data());
+    std::optional<TChild> child = Spawn(FOptions.Command.data());
     if (!child)
         return false;
     FChild = *child;
@@ -320,55 +320,55 @@ bool TFirstPaint::Start()
 }
 
 // What the screen showed where the window is, from the copy taken before the start.
-void TFirstPaint::FromStart(Tracked& tracked) const
+void TFirstPaint::FromStart(TTracked& tracked) const
 {
-    tracked.beforeRect = onScreen(tracked.geometry, FScreen);
-    const Rect onRoot{tracked.geometry.x + tracked.beforeRect.x, tracked.geometry.y + tracked.beforeRect.y,
-        tracked.beforeRect.width, tracked.beforeRect.height};
-    tracked.before = crop(FAtStart, FScreen.width, onRoot);
-    tracked.beforeFrom = "the screen before the start";
+    tracked.BeforeRect = OnScreen(tracked.Geometry, FScreen);
+    const TRect onRoot{tracked.Geometry.X + tracked.BeforeRect.X, tracked.Geometry.Y + tracked.BeforeRect.Y,
+        tracked.BeforeRect.Width, tracked.BeforeRect.Height};
+    tracked.Before = Crop(FAtStart, FScreen.Width, onRoot);
+    tracked.BeforeFrom = "the screen before the start";
 }
 
 // Records what the screen shows where the window will appear. The root is read first and the
 // window's state after: if it is still unmapped then, it was unmapped during the read.
-void TFirstPaint::Remember(Window window, Tracked& tracked) const
+void TFirstPaint::Remember(Window window, TTracked& tracked) const
 {
     FromStart(tracked);
     // Too small to become a candidate unless it grows, and then it is looked at again; skipping
     // these saves round trips while the program is busy starting.
-    if (tracked.geometry.width < FOptions.minSize || tracked.geometry.height < FOptions.minSize)
+    if (tracked.Geometry.Width < FOptions.MinSize || tracked.Geometry.Height < FOptions.MinSize)
         return;
-    const Rect onRoot{tracked.geometry.x + tracked.beforeRect.x, tracked.geometry.y + tracked.beforeRect.y,
-        tracked.beforeRect.width, tracked.beforeRect.height};
-    std::optional<Pixels> pixels = grab(FDisplay, FRoot, onRoot);
+    const TRect onRoot{tracked.Geometry.X + tracked.BeforeRect.X, tracked.Geometry.Y + tracked.BeforeRect.Y,
+        tracked.BeforeRect.Width, tracked.BeforeRect.Height};
+    std::optional<TPixels> pixels = Grab(FDisplay, FRoot, onRoot);
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(FDisplay, window, &attributes))
         return;
-    const Rect now{attributes.x, attributes.y, attributes.width, attributes.height};
-    if (pixels && attributes.map_state == IsUnmapped && now == tracked.geometry) {
-        tracked.before = std::move(pixels);
-        tracked.beforeFrom = "the screen before the map";
+    const TRect now{attributes.x, attributes.y, attributes.width, attributes.height};
+    if (pixels && attributes.map_state == IsUnmapped && now == tracked.Geometry) {
+        tracked.Before = std::move(pixels);
+        tracked.BeforeFrom = "the screen before the map";
     }
 }
 
 // A damage report is dated when it was read: the drawing it reports happened before. A look
 // taken on a map is dated after the grab, since the drawing may have come while it ran.
-void TFirstPaint::Check(Window window, Tracked& tracked, std::optional<double> reportedAt, const char* why)
+void TFirstPaint::Check(Window window, TTracked& tracked, std::optional<double> reportedAt, const char* why)
 {
-    const Look seen = look(FDisplay, window, tracked, FScreen);
-    const double when = reportedAt ? *reportedAt : nowMs();
-    if (!seen.ok) {
+    const TLook seen = Look(FDisplay, window, tracked, FScreen);
+    const double when = reportedAt ? *reportedAt : NowMs();
+    if (!seen.Ok) {
         Say(why, window, "grab failed");
         return;
     }
     char detail[200];
     std::snprintf(detail, sizeof detail, "%s %06x, against %s: %s",
-        seen.uniform ? "one colour" : "several colours, first", static_cast<unsigned>(seen.first), tracked.beforeFrom,
-        seen.painted ? "painted" : "not painted");
+        seen.Uniform ? "one colour" : "several colours, first", static_cast<unsigned>(seen.First), tracked.BeforeFrom,
+        seen.Painted ? "painted" : "not painted");
     Say(why, window, detail);
-    if (seen.painted && !FFirstPaint && !FOptions.save.empty())
-        savePpm(FOptions.save, seen.pixels, seen.rect);
-    if (seen.painted && !FFirstPaint) {
+    if (seen.Painted && !FFirstPaint && !FOptions.Save.empty())
+        SavePpm(FOptions.Save, seen.Pixels, seen.Rect);
+    if (seen.Painted && !FFirstPaint) {
         FFirstPaint = when;
         FPainted = window;
     }
@@ -383,12 +383,12 @@ void TFirstPaint::Handle(const XEvent& event, double when)
         const XCreateWindowEvent& created = event.xcreatewindow;
         if (created.parent != FRoot || created.override_redirect)
             break;
-        Tracked& tracked = FWindows[created.window];
-        tracked.damage = XDamageCreate(FDisplay, created.window, XDamageReportNonEmpty);
-        tracked.geometry = {created.x, created.y, created.width, created.height};
+        TTracked& tracked = FWindows[created.window];
+        tracked.DamageWatch = XDamageCreate(FDisplay, created.window, XDamageReportNonEmpty);
+        tracked.Geometry = {created.x, created.y, created.width, created.height};
         Remember(created.window, tracked);
         std::snprintf(detail, sizeof detail, "%dx%d+%d+%d, baseline %s", created.width, created.height, created.x,
-            created.y, tracked.beforeFrom);
+            created.y, tracked.BeforeFrom);
         Say("create", created.window, detail);
         break;
     }
@@ -399,28 +399,28 @@ void TFirstPaint::Handle(const XEvent& event, double when)
         auto found = FWindows.find(mapped.window);
         if (found == FWindows.end()) {
             // Created before we listened: watch it from now on.
-            found = FWindows.emplace(mapped.window, Tracked{}).first;
-            found->second.damage = XDamageCreate(FDisplay, mapped.window, XDamageReportNonEmpty);
+            found = FWindows.emplace(mapped.window, TTracked{}).first;
+            found->second.DamageWatch = XDamageCreate(FDisplay, mapped.window, XDamageReportNonEmpty);
         }
-        Tracked& tracked = found->second;
+        TTracked& tracked = found->second;
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(FDisplay, mapped.window, &attributes))
             break;
-        const Rect now{attributes.x, attributes.y, attributes.width, attributes.height};
-        if (!tracked.before || now != tracked.geometry) {
-            tracked.geometry = now;
+        const TRect now{attributes.x, attributes.y, attributes.width, attributes.height};
+        if (!tracked.Before || now != tracked.Geometry) {
+            tracked.Geometry = now;
             FromStart(tracked);
         }
-        tracked.mapped = true;
-        const std::optional<pid_t> owner = windowPid(FDisplay, mapped.window, FNetWmPid);
-        tracked.candidate = attributes.width >= FOptions.minSize && attributes.height >= FOptions.minSize
-            && (!owner || *owner == FChild.pid);
+        tracked.Mapped = true;
+        const std::optional<pid_t> owner = WindowPid(FDisplay, mapped.window, FNetWmPid);
+        tracked.Candidate = attributes.width >= FOptions.MinSize && attributes.height >= FOptions.MinSize
+            && (!owner || *owner == FChild.Pid);
         std::snprintf(detail, sizeof detail, "%dx%d+%d+%d pid %ld, %s", attributes.width, attributes.height,
             attributes.x, attributes.y, owner ? static_cast<long>(*owner) : -1L,
-            tracked.candidate ? "candidate" : "ignored");
+            tracked.Candidate ? "candidate" : "ignored");
         Say("map", mapped.window, detail);
         // Damage may have been reported before this event was read; look now as well.
-        if (tracked.candidate)
+        if (tracked.Candidate)
             Check(mapped.window, tracked, std::nullopt, "grab");
         break;
     }
@@ -428,7 +428,7 @@ void TFirstPaint::Handle(const XEvent& event, double when)
         if (event.xany.send_event)
             break;
         if (auto found = FWindows.find(event.xunmap.window); found != FWindows.end()) {
-            found->second.mapped = found->second.candidate = false;
+            found->second.Mapped = found->second.Candidate = false;
             // A later map shows the screen as it is then.
             Remember(event.xunmap.window, found->second);
             Say("unmap", event.xunmap.window, "");
@@ -439,10 +439,10 @@ void TFirstPaint::Handle(const XEvent& event, double when)
         break;
     case ConfigureNotify:
         if (auto found = FWindows.find(event.xconfigure.window); found != FWindows.end()) {
-            Tracked& tracked = found->second;
+            TTracked& tracked = found->second;
             const XConfigureEvent& moved = event.xconfigure;
-            tracked.geometry = {moved.x, moved.y, moved.width, moved.height};
-            if (tracked.mapped)
+            tracked.Geometry = {moved.x, moved.y, moved.width, moved.height};
+            if (tracked.Mapped)
                 FromStart(tracked);
             else
                 Remember(moved.window, tracked);
@@ -453,7 +453,7 @@ void TFirstPaint::Handle(const XEvent& event, double when)
             const auto& damaged = reinterpret_cast<const XDamageNotifyEvent&>(event);
             XDamageSubtract(FDisplay, damaged.damage, None, None);
             auto found = FWindows.find(damaged.drawable);
-            if (found == FWindows.end() || !found->second.candidate)
+            if (found == FWindows.end() || !found->second.Candidate)
                 break;
             std::snprintf(detail, sizeof detail, "area %dx%d+%d+%d", damaged.area.width, damaged.area.height,
                 damaged.area.x, damaged.area.y);
@@ -468,30 +468,30 @@ bool TFirstPaint::WaitFirstPaint()
 {
     bool reaped = false;
     int status = 0;
-    const double deadline = FChild.execMs + FOptions.timeoutMs;
+    const double deadline = FChild.ExecMs + FOptions.TimeoutMs;
     while (!FFirstPaint) {
-        if (exited(FChild.pid, &status)) {
+        if (Exited(FChild.Pid, &status)) {
             reaped = true;
             break;
         }
-        const double left = deadline - nowMs();
+        const double left = deadline - NowMs();
         if (left <= 0)
             break;
         // Wake up now and then to notice a program that died without a window.
-        if (!eventWithin(FDisplay, left))
+        if (!EventWithin(FDisplay, left))
             continue;
         XEvent event;
         XNextEvent(FDisplay, &event);
-        Handle(event, nowMs());
+        Handle(event, NowMs());
     }
     if (FFirstPaint)
         return true;
     if (reaped)
-        std::fprintf(stderr, "firstpaint: FAIL %s exited (status %d) before its window painted\n", FOptions.command[0],
+        std::fprintf(stderr, "firstpaint: FAIL %s exited (status %d) before its window painted\n", FOptions.Command[0],
             WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     else
-        std::fprintf(stderr, "firstpaint: FAIL no painted window within %.0f ms\n", FOptions.timeoutMs);
-    endChild(FChild.pid, reaped);
+        std::fprintf(stderr, "firstpaint: FAIL no painted window within %.0f ms\n", FOptions.TimeoutMs);
+    EndChild(FChild.Pid, reaped);
     CloseDisplay();
     return false;
 }
@@ -499,43 +499,43 @@ bool TFirstPaint::WaitFirstPaint()
 // The first click, sent as soon as the first paint is seen, and the frame that shows it handled.
 bool TFirstPaint::ClickAndWatch()
 {
-    if (!FOptions.click)
+    if (!FOptions.Click)
         return true;
     TFakeInput input(FDisplay);
-    const Rect place = FWindows[FPainted].geometry;
-    const Rect click = inWindow(*FOptions.click, place);
-    const Rect watch = inWindow(*FOptions.watch, place);
+    const TRect place = FWindows[FPainted].Geometry;
+    const TRect click = InWindow(*FOptions.Click, place);
+    const TRect watch = InWindow(*FOptions.Watch, place);
     if (!input.Available())
         return Fail("the X server has no XTEST extension, needed for --click");
-    if (watch.x + watch.width > place.width || watch.y + watch.height > place.height || watch.x < 0 || watch.y < 0)
+    if (watch.X + watch.Width > place.Width || watch.Y + watch.Height > place.Height || watch.X < 0 || watch.Y < 0)
         return Fail("the --watch area is not inside the window");
-    const std::optional<Pixels> before = grab(FDisplay, FPainted, watch);
+    const std::optional<TPixels> before = Grab(FDisplay, FPainted, watch);
     if (!before)
         return Fail("cannot read the --watch area");
-    input.Move(place.x + click.x, place.y + click.y);
+    input.Move(place.X + click.X, place.Y + click.Y);
     input.Button(true);
     input.Button(false);
-    FClickReleased = nowMs();
+    FClickReleased = NowMs();
     Say("click", FPainted, "sent");
-    const double clickDeadline = nowMs() + FOptions.timeoutMs;
+    const double clickDeadline = NowMs() + FOptions.TimeoutMs;
     while (!FClickShown) {
-        if (exited(FChild.pid, nullptr))
+        if (Exited(FChild.Pid, nullptr))
             return Fail("the program exited after its first paint");
-        const double left = clickDeadline - nowMs();
+        const double left = clickDeadline - NowMs();
         if (left <= 0)
             return Fail("the click changed nothing in the --watch area within the timeout");
-        if (!eventWithin(FDisplay, left))
+        if (!EventWithin(FDisplay, left))
             continue;
         XEvent event;
         XNextEvent(FDisplay, &event);
-        const double when = nowMs();
+        const double when = NowMs();
         if (event.type != FDamageEvent + XDamageNotify)
             continue;
         const auto& damaged = reinterpret_cast<const XDamageNotifyEvent&>(event);
         XDamageSubtract(FDisplay, damaged.damage, None, None);
         if (damaged.drawable != FPainted)
             continue;
-        const std::optional<Pixels> now = grab(FDisplay, FPainted, watch);
+        const std::optional<TPixels> now = Grab(FDisplay, FPainted, watch);
         Say("damage", FPainted, now && now != before ? "the --watch area changed" : "the --watch area as before");
         if (now && now != before)
             FClickShown = when;
@@ -549,37 +549,37 @@ bool TFirstPaint::ReadMemory()
     // No more events are needed; stop the server from queueing them while we wait.
     XSelectInput(FDisplay, FRoot, NoEventMask);
     for (auto& [window, tracked] : FWindows)
-        XDamageDestroy(FDisplay, tracked.damage);
+        XDamageDestroy(FDisplay, tracked.DamageWatch);
     XSync(FDisplay, True);
 
-    const double settleUntil = *FFirstPaint + FOptions.settleMs;
-    const double waitUntil = *FFirstPaint + std::max(FOptions.settleMs, FOptions.maxWaitMs);
-    const Settled settled = waitIdle(FChild.pid, settleUntil, FOptions.idleMs, waitUntil);
-    if (settled == Settled::Exited) {
-        std::fprintf(stderr, "firstpaint: FAIL %s exited after its first paint\n", FOptions.command[0]);
+    const double settleUntil = *FFirstPaint + FOptions.SettleMs;
+    const double waitUntil = *FFirstPaint + std::max(FOptions.SettleMs, FOptions.MaxWaitMs);
+    const TSettled settled = WaitIdle(FChild.Pid, settleUntil, FOptions.IdleMs, waitUntil);
+    if (settled == TSettled::Exited) {
+        std::fprintf(stderr, "firstpaint: FAIL %s exited after its first paint\n", FOptions.Command[0]);
         CloseDisplay();
         return false;
     }
-    FIdle = settled == Settled::Idle;
-    FRss = residentKiB(FChild.pid);
-    FSettledAt = Since(nowMs());
-    endChild(FChild.pid, false);
+    FIdle = settled == TSettled::Idle;
+    FRss = ResidentKiB(FChild.Pid);
+    FSettledAt = Since(NowMs());
+    EndChild(FChild.Pid, false);
     CloseDisplay();
     if (!FRss) {
-        std::fprintf(stderr, "firstpaint: FAIL cannot read VmRSS of process %d\n", static_cast<int>(FChild.pid));
+        std::fprintf(stderr, "firstpaint: FAIL cannot read VmRSS of process %d\n", static_cast<int>(FChild.Pid));
         return false;
     }
     if (!FIdle)
         std::fprintf(stderr, "firstpaint: warning: still busy %.0f ms after the first paint; memory read anyway\n",
-            FOptions.maxWaitMs);
+            FOptions.MaxWaitMs);
     return true;
 }
 
 void TFirstPaint::Print() const
 {
-    const Rect& shown = FWindows.at(FPainted).geometry;
+    const TRect& shown = FWindows.at(FPainted).Geometry;
     std::printf("first-paint-ms=%.2f rss-mib=%.2f window=0x%lx size=%dx%d settled-ms=%.0f", Since(*FFirstPaint),
-        static_cast<double>(*FRss) / 1024.0, FPainted, shown.width, shown.height, FSettledAt);
+        static_cast<double>(*FRss) / 1024.0, FPainted, shown.Width, shown.Height, FSettledAt);
     if (FClickShown)
         std::printf(" click-ms=%.2f click-wait-ms=%.2f", Since(*FClickShown), *FClickShown - *FClickReleased);
     std::printf("\n");
@@ -590,7 +590,7 @@ void TFirstPaint::Print() const
 int main(int argc, char** argv)
 {
     toolName = "firstpaint";
-    TFirstPaint run(parseOptions(argc, argv));
+    TFirstPaint run(ParseOptions(argc, argv));
     if (!run.Open() || !run.Start() || !run.WaitFirstPaint() || !run.ClickAndWatch() || !run.ReadMemory())
         return 2;
     run.Print();

@@ -29,22 +29,22 @@ using namespace xbench;
 
 namespace {
 
-struct Options {
-    double timeoutMs = 10000;
-    double settleMs = 300;
-    double idleMs = 200;
-    int clientHeight = 300;
-    int menuX = 20;
-    int menuY = 8;
-    int item = 2;
-    int items = 2;
-    int probe = 16;
-    bool verbose = false;
-    std::string picture;
-    std::vector<char*> command;
+struct TOptions {
+    double TimeoutMs = 10000;
+    double SettleMs = 300;
+    double IdleMs = 200;
+    int ClientHeight = 300;
+    int MenuX = 20;
+    int MenuY = 8;
+    int Item = 2;
+    int Items = 2;
+    int Probe = 16;
+    bool Verbose = false;
+    std::string Picture;
+    std::vector<char*> Command;
 };
 
-[[noreturn]] void usage(const char* why)
+[[noreturn]] void Usage(const char* why)
 {
     if (why)
         std::fprintf(stderr, "picturemode: %s\n", why);
@@ -55,52 +55,52 @@ struct Options {
     std::exit(2);
 }
 
-int parseInt(std::string_view text, const char* option)
+int ParseInt(std::string_view text, const char* option)
 {
-    return xbench::parseNumber<int>(text, option, usage);
+    return xbench::ParseNumber<int>(text, option, Usage);
 }
 
-Options parseOptions(int argc, char** argv)
+TOptions ParseOptions(int argc, char** argv)
 {
-    Options options;
-    options.command = xbench::parseCommandLine(
-        argc, argv, options.verbose,
+    TOptions options;
+    options.Command = xbench::ParseCommandLine(
+        argc, argv, options.Verbose,
         [&options](std::string_view arg, std::string_view value) {
             if (arg == "--picture")
-                options.picture = value;
+                options.Picture = value;
             else if (arg == "--timeout")
-                options.timeoutMs = parseInt(value, "--timeout");
+                options.TimeoutMs = ParseInt(value, "--timeout");
             else if (arg == "--settle")
-                options.settleMs = parseInt(value, "--settle");
+                options.SettleMs = ParseInt(value, "--settle");
             else if (arg == "--idle")
-                options.idleMs = parseInt(value, "--idle");
+                options.IdleMs = ParseInt(value, "--idle");
             else if (arg == "--client-height")
-                options.clientHeight = parseInt(value, "--client-height");
+                options.ClientHeight = ParseInt(value, "--client-height");
             else if (arg == "--item")
-                options.item = parseInt(value, "--item");
+                options.Item = ParseInt(value, "--item");
             else if (arg == "--items")
-                options.items = parseInt(value, "--items");
+                options.Items = ParseInt(value, "--items");
             else if (arg == "--probe")
-                options.probe = parseInt(value, "--probe");
+                options.Probe = ParseInt(value, "--probe");
             else if (arg == "--menu-at") {
                 const auto comma = value.find(',');
                 if (comma == std::string_view::npos)
-                    usage("--menu-at takes X,Y");
-                options.menuX = parseInt(value.substr(0, comma), "--menu-at");
-                options.menuY = parseInt(value.substr(comma + 1), "--menu-at");
+                    Usage("--menu-at takes X,Y");
+                options.MenuX = ParseInt(value.substr(0, comma), "--menu-at");
+                options.MenuY = ParseInt(value.substr(comma + 1), "--menu-at");
             } else
                 return false;
             return true;
         },
-        usage);
-    if (options.picture.empty())
-        usage("no --picture given");
-    if (options.item < 1 || options.item > options.items || options.probe < 1)
-        usage("bad --item, --items or --probe");
+        Usage);
+    if (options.Picture.empty())
+        Usage("no --picture given");
+    if (options.Item < 1 || options.Item > options.Items || options.Probe < 1)
+        Usage("bad --item, --items or --probe");
     return options;
 }
 
-std::vector<unsigned long> cardinals(Display* display, Window window, Atom property)
+std::vector<unsigned long> Cardinals(Display* display, Window window, Atom property)
 {
     Atom type = None;
     int format = 0;
@@ -118,7 +118,7 @@ std::vector<unsigned long> cardinals(Display* display, Window window, Atom prope
 }
 
 // The window's place in root coordinates, and its size.
-std::optional<Rect> placeOf(Display* display, Window window)
+std::optional<TRect> PlaceOf(Display* display, Window window)
 {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes))
@@ -127,17 +127,17 @@ std::optional<Rect> placeOf(Display* display, Window window)
     Window child = 0;
     if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
         return std::nullopt;
-    return Rect{x, y, attributes.width, attributes.height};
+    return TRect{x, y, attributes.width, attributes.height};
 }
 
-bool viewable(Display* display, Window window)
+bool Viewable(Display* display, Window window)
 {
     XWindowAttributes attributes;
     return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
 // A mapped override-redirect child of the root big enough to be a menu.
-std::optional<Window> openMenu(Display* display)
+std::optional<Window> OpenMenu(Display* display)
 {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
@@ -155,9 +155,9 @@ std::optional<Window> openMenu(Display* display)
     return found;
 }
 
-struct Probe {
-    Rect rect;       // in window coordinates
-    Pixels expected; // the picture's pixels there
+struct TProbe {
+    TRect Rect;       // in window coordinates
+    TPixels Expected; // the picture's pixels there
 };
 
 } // namespace
@@ -165,11 +165,11 @@ struct Probe {
 int main(int argc, char** argv)
 {
     toolName = "picturemode";
-    const Options options = parseOptions(argc, argv);
+    const TOptions options = ParseOptions(argc, argv);
 
-    QImage picture = QImageReader(QString::fromLocal8Bit(options.picture.c_str())).read();
+    QImage picture = QImageReader(QString::fromLocal8Bit(options.Picture.c_str())).read();
     if (picture.isNull()) {
-        std::fprintf(stderr, "picturemode: FAIL cannot read the picture %s\n", options.picture.c_str());
+        std::fprintf(stderr, "picturemode: FAIL cannot read the picture %s\n", options.Picture.c_str());
         return 2;
     }
     picture = picture.convertToFormat(QImage::Format_RGB32);
@@ -180,7 +180,7 @@ int main(int argc, char** argv)
         return 2;
     }
     fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
-    XSetErrorHandler(ignoreXError);
+    XSetErrorHandler(IgnoreXError);
     int damageEvent = 0, damageError = 0;
     if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
         std::fprintf(stderr, "picturemode: FAIL the X server has no DAMAGE extension\n");
@@ -197,40 +197,40 @@ int main(int argc, char** argv)
     const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
     const Atom netWmPid = XInternAtom(display, "_NET_WM_PID", False);
     const int screenNumber = DefaultScreen(display);
-    const Rect screen{0, 0, DisplayWidth(display, screenNumber), DisplayHeight(display, screenNumber)};
+    const TRect screen{0, 0, DisplayWidth(display, screenNumber), DisplayHeight(display, screenNumber)};
     if (!XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True)
-        || cardinals(display, root, XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False)).empty()) {
+        || Cardinals(display, root, XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False)).empty()) {
         std::fprintf(stderr, "picturemode: FAIL no EWMH window manager runs on this display\n");
         return 2;
     }
 
-    std::optional<Child> child = spawn(options.command.data());
+    std::optional<TChild> child = Spawn(options.Command.data());
     if (!child)
         return 2;
-    const pid_t pid = child->pid;
-    const double deadline = child->execMs + options.timeoutMs;
+    const pid_t pid = child->Pid;
+    const double deadline = child->ExecMs + options.TimeoutMs;
     auto say = [&](const char* what) {
-        if (options.verbose)
-            std::fprintf(stderr, "picturemode: %8.2f ms %s\n", nowMs() - child->execMs, what);
+        if (options.Verbose)
+            std::fprintf(stderr, "picturemode: %8.2f ms %s\n", NowMs() - child->ExecMs, what);
     };
     auto fail = [&](const char* why) {
         std::fprintf(stderr, "picturemode: FAIL %s\n", why);
-        endChild(pid, exited(pid, nullptr));
+        EndChild(pid, Exited(pid, nullptr));
         XCloseDisplay(display);
         return 2;
     };
 
     // 1. The program's window.
     Window window = 0;
-    while (!window && nowMs() < deadline) {
-        for (unsigned long client : cardinals(display, root, clientList)) {
-            const std::optional<pid_t> owner = windowPid(display, client, netWmPid);
-            if (owner && *owner == pid && viewable(display, client))
+    while (!window && NowMs() < deadline) {
+        for (unsigned long client : Cardinals(display, root, clientList)) {
+            const std::optional<pid_t> owner = WindowPid(display, client, netWmPid);
+            if (owner && *owner == pid && Viewable(display, client))
                 window = client;
         }
         if (!window)
             usleep(5000);
-        if (exited(pid, nullptr))
+        if (Exited(pid, nullptr))
             return fail("the program exited before its window was mapped");
     }
     if (!window)
@@ -238,29 +238,29 @@ int main(int argc, char** argv)
     say("window mapped");
 
     // 2. Idle.
-    if (waitIdle(pid, nowMs() + options.settleMs, options.idleMs, deadline) != Settled::Idle)
+    if (WaitIdle(pid, NowMs() + options.SettleMs, options.IdleMs, deadline) != TSettled::Idle)
         return fail("the program did not settle after its window was mapped");
-    std::optional<Rect> place = placeOf(display, window);
+    std::optional<TRect> place = PlaceOf(display, window);
     if (!place)
         return fail("cannot read the window's place");
-    const int menuBar = place->height - options.clientHeight;
-    if (menuBar < 0 || menuBar > place->height / 2)
+    const int menuBar = place->Height - options.ClientHeight;
+    if (menuBar < 0 || menuBar > place->Height / 2)
         return fail("the window is not --client-height high below its menu bar");
     say("idle");
 
     // What the screen can show of the picture, placed below the menu bar: probe squares at its
     // corners and centre, in window coordinates.
-    const int shownWidth = std::min(screen.width, picture.width());
-    const int shownHeight = std::min(screen.height - menuBar, picture.height());
-    const int side = std::min({options.probe, shownWidth, shownHeight});
-    std::vector<Probe> probes;
+    const int shownWidth = std::min(screen.Width, picture.width());
+    const int shownHeight = std::min(screen.Height - menuBar, picture.height());
+    const int side = std::min({options.Probe, shownWidth, shownHeight});
+    std::vector<TProbe> probes;
     for (const auto& [px, py] : {std::pair{0, 0}, std::pair{shownWidth - side, 0}, std::pair{0, shownHeight - side},
              std::pair{shownWidth - side, shownHeight - side},
              std::pair{(shownWidth - side) / 2, (shownHeight - side) / 2}}) {
-        Probe probe{{px, menuBar + py, side, side}, {}};
+        TProbe probe{{px, menuBar + py, side, side}, {}};
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x)
-                probe.expected.push_back(picture.pixel(px + x, py + y) & 0xffffff);
+                probe.Expected.push_back(picture.pixel(px + x, py + y) & 0xffffff);
         probes.push_back(std::move(probe));
     }
 
@@ -269,25 +269,25 @@ int main(int argc, char** argv)
     XSync(display, False);
 
     // 4. The menu, then the command.
-    input.Move(place->x + options.menuX, place->y + options.menuY);
+    input.Move(place->X + options.MenuX, place->Y + options.MenuY);
     input.Button(true);
     input.Button(false);
     std::optional<Window> menu;
-    while (!menu && nowMs() < deadline) {
-        menu = openMenu(display);
+    while (!menu && NowMs() < deadline) {
+        menu = OpenMenu(display);
         if (!menu)
             usleep(2000);
     }
     if (!menu)
         return fail("the window menu did not open");
-    if (waitIdle(pid, nowMs() + 100, 50, deadline) != Settled::Idle)
+    if (WaitIdle(pid, NowMs() + 100, 50, deadline) != TSettled::Idle)
         return fail("the program did not settle after opening the menu");
-    const std::optional<Rect> menuPlace = placeOf(display, *menu);
+    const std::optional<TRect> menuPlace = PlaceOf(display, *menu);
     if (!menuPlace)
         return fail("cannot read the menu's place");
     say("menu open");
-    input.Move(menuPlace->x + std::min(20, menuPlace->width / 2),
-        menuPlace->y + menuPlace->height * (2 * options.item - 1) / (2 * options.items));
+    input.Move(menuPlace->X + std::min(20, menuPlace->Width / 2),
+        menuPlace->Y + menuPlace->Height * (2 * options.Item - 1) / (2 * options.Items));
     input.Button(true);
     // Throw away what came before the command.
     while (XPending(display)) {
@@ -296,34 +296,34 @@ int main(int argc, char** argv)
         if (event.type == damageEvent + XDamageNotify)
             XDamageSubtract(display, damage, None, None);
     }
-    const double commandAt = nowMs();
+    const double commandAt = NowMs();
     input.Button(false);
     say("command chosen");
 
     // 5. The first frame that shows the picture.
     auto shows = [&]() {
-        const std::optional<Rect> now = placeOf(display, window);
+        const std::optional<TRect> now = PlaceOf(display, window);
         if (!now || *now != screen)
             return false;
-        for (const Probe& probe : probes) {
-            const std::optional<Pixels> pixels = grab(display, window, probe.rect);
-            if (!pixels || *pixels != probe.expected)
+        for (const TProbe& probe : probes) {
+            const std::optional<TPixels> pixels = Grab(display, window, probe.Rect);
+            if (!pixels || *pixels != probe.Expected)
                 return false;
         }
         return true;
     };
     std::optional<double> shownAt;
     while (!shownAt) {
-        if (exited(pid, nullptr))
+        if (Exited(pid, nullptr))
             return fail("the program exited in picture mode");
-        const double left = deadline - nowMs();
+        const double left = deadline - NowMs();
         if (left <= 0)
             return fail("the picture did not show within the timeout");
-        if (!eventWithin(display, left))
+        if (!EventWithin(display, left))
             continue;
         XEvent event;
         XNextEvent(display, &event);
-        const double when = nowMs();
+        const double when = NowMs();
         if (event.type == damageEvent + XDamageNotify) {
             XDamageSubtract(display, damage, None, None);
             say("damage");
@@ -341,8 +341,8 @@ int main(int argc, char** argv)
 
     XDamageDestroy(display, damage);
     XSync(display, True);
-    endChild(pid, false);
+    EndChild(pid, false);
     XCloseDisplay(display);
-    std::printf("picture-ms=%.2f window=0x%lx size=%dx%d\n", *shownAt - commandAt, window, screen.width, screen.height);
+    std::printf("picture-ms=%.2f window=0x%lx size=%dx%d\n", *shownAt - commandAt, window, screen.Width, screen.Height);
     return 0;
 }

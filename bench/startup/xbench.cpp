@@ -32,27 +32,27 @@ namespace xbench {
 
 const char* toolName = "xbench";
 
-double toMs(const timespec& t)
+double ToMs(const timespec& t)
 {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-double nowMs()
+double NowMs()
 {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
-    return toMs(t);
+    return ToMs(t);
 }
 
 // Windows can vanish between an event and our request about them; such errors are expected.
-int ignoreXError(Display*, XErrorEvent*)
+int IgnoreXError(Display*, XErrorEvent*)
 {
     return 0;
 }
 
 // Forks and execs the program. The child takes the start time right before exec and sends it
 // through a close-on-exec pipe; end-of-file on the pipe then means exec succeeded.
-std::optional<Child> spawn(char* const* command)
+std::optional<TChild> Spawn(char* const* command)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
@@ -88,10 +88,10 @@ std::optional<Child> spawn(char* const* command)
         waitpid(pid, nullptr, 0);
         return std::nullopt;
     }
-    return Child{pid, toMs(start)};
+    return TChild{pid, ToMs(start)};
 }
 
-std::optional<long> cpuTicks(pid_t pid)
+std::optional<long> CpuTicks(pid_t pid)
 {
     std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -112,7 +112,7 @@ std::optional<long> cpuTicks(pid_t pid)
     return utime + stime;
 }
 
-std::optional<long> residentKiB(pid_t pid)
+std::optional<long> ResidentKiB(pid_t pid)
 {
     std::ifstream file("/proc/" + std::to_string(pid) + "/status");
     std::string line;
@@ -123,19 +123,19 @@ std::optional<long> residentKiB(pid_t pid)
     return std::nullopt;
 }
 
-bool exited(pid_t pid, int* status)
+bool Exited(pid_t pid, int* status)
 {
     return waitpid(pid, status, WNOHANG) == pid;
 }
 
-void endChild(pid_t pid, bool alreadyReaped)
+void EndChild(pid_t pid, bool alreadyReaped)
 {
     if (alreadyReaped)
         return;
     kill(-pid, SIGTERM);
     kill(pid, SIGTERM);
-    for (double until = nowMs() + 1000; nowMs() < until;) {
-        if (exited(pid, nullptr))
+    for (double until = NowMs() + 1000; NowMs() < until;) {
+        if (Exited(pid, nullptr))
             return;
         usleep(5000);
     }
@@ -145,27 +145,27 @@ void endChild(pid_t pid, bool alreadyReaped)
 }
 
 // Waits until the program's CPU time has not grown for idleMs, no sooner than settleUntil and no
-// later than deadline (times on nowMs()'s clock). A program that exits meanwhile is reaped.
-Settled waitIdle(pid_t pid, double settleUntil, double idleMs, double deadline)
+// later than deadline (times on NowMs()'s clock). A program that exits meanwhile is reaped.
+TSettled WaitIdle(pid_t pid, double settleUntil, double idleMs, double deadline)
 {
-    std::optional<long> ticks = cpuTicks(pid);
-    double since = nowMs();
-    while (nowMs() < deadline) {
+    std::optional<long> ticks = CpuTicks(pid);
+    double since = NowMs();
+    while (NowMs() < deadline) {
         usleep(10000);
-        if (exited(pid, nullptr))
-            return Settled::Exited;
-        const std::optional<long> current = cpuTicks(pid);
+        if (Exited(pid, nullptr))
+            return TSettled::Exited;
+        const std::optional<long> current = CpuTicks(pid);
         if (current != ticks) {
             ticks = current;
-            since = nowMs();
-        } else if (nowMs() >= settleUntil && nowMs() - since >= idleMs) {
-            return Settled::Idle;
+            since = NowMs();
+        } else if (NowMs() >= settleUntil && NowMs() - since >= idleMs) {
+            return TSettled::Idle;
         }
     }
-    return Settled::Busy;
+    return TSettled::Busy;
 }
 
-static unsigned long channel(unsigned long pixel, unsigned long mask)
+static unsigned long Channel(unsigned long pixel, unsigned long mask)
 {
     if (mask == 0)
         return 0;
@@ -175,16 +175,16 @@ static unsigned long channel(unsigned long pixel, unsigned long mask)
     return ((pixel & mask) >> shift) * 255 / (mask >> shift);
 }
 
-std::optional<Pixels> grab(Display* display, Drawable drawable, const Rect& rect)
+std::optional<TPixels> Grab(Display* display, Drawable drawable, const TRect& rect)
 {
-    if (rect.width <= 0 || rect.height <= 0)
+    if (rect.Width <= 0 || rect.Height <= 0)
         return std::nullopt;
-    XImage* image = XGetImage(display, drawable, rect.x, rect.y, static_cast<unsigned>(rect.width),
-        static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, drawable, rect.X, rect.Y, static_cast<unsigned>(rect.Width),
+        static_cast<unsigned>(rect.Height), AllPlanes, ZPixmap);
     if (!image)
         return std::nullopt;
-    Pixels pixels;
-    pixels.reserve(static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height));
+    TPixels pixels;
+    pixels.reserve(static_cast<std::size_t>(rect.Width) * static_cast<std::size_t>(rect.Height));
     const bool plain = image->bits_per_pixel == 32 && image->red_mask == 0xff0000 && image->green_mask == 0xff00
         && image->blue_mask == 0xff && image->byte_order == LSBFirst;
     for (int y = 0; y < image->height; ++y) {
@@ -199,8 +199,8 @@ std::optional<Pixels> grab(Display* display, Drawable drawable, const Rect& rect
         } else {
             for (int x = 0; x < image->width; ++x) {
                 unsigned long pixel = XGetPixel(image, x, y);
-                pixels.push_back(static_cast<std::uint32_t>(channel(pixel, image->red_mask) << 16
-                    | channel(pixel, image->green_mask) << 8 | channel(pixel, image->blue_mask)));
+                pixels.push_back(static_cast<std::uint32_t>(Channel(pixel, image->red_mask) << 16
+                    | Channel(pixel, image->green_mask) << 8 | Channel(pixel, image->blue_mask)));
             }
         }
     }
@@ -212,7 +212,7 @@ std::optional<Pixels> grab(Display* display, Drawable drawable, const Rect& rect
 // starts it at the centre, where the calculator centres itself: a key under the pointer would
 // be drawn hot in some first frames and not in others, as the pointer's crossing event comes
 // before or after the first paint.
-void parkPointer(Display* display)
+void ParkPointer(Display* display)
 {
     const int screen = DefaultScreen(display);
     XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, DisplayWidth(display, screen) - 1,
@@ -220,7 +220,7 @@ void parkPointer(Display* display)
     XSync(display, False);
 }
 
-std::optional<pid_t> windowPid(Display* display, Window window, Atom netWmPid)
+std::optional<pid_t> WindowPid(Display* display, Window window, Atom netWmPid)
 {
     Atom type = None;
     int format = 0;
@@ -236,7 +236,7 @@ std::optional<pid_t> windowPid(Display* display, Window window, Atom netWmPid)
     return pid;
 }
 
-bool eventWithin(Display* display, double leftMs)
+bool EventWithin(Display* display, double leftMs)
 {
     if (XPending(display))
         return true;
@@ -246,7 +246,7 @@ bool eventWithin(Display* display, double leftMs)
 }
 
 template <class TNumber>
-TNumber parseNumber(std::string_view text, const char* option, void (*usage)(const char*))
+TNumber ParseNumber(std::string_view text, const char* option, void (*usage)(const char*))
 {
     TNumber value{};
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -255,14 +255,14 @@ TNumber parseNumber(std::string_view text, const char* option, void (*usage)(con
     return value;
 }
 
-template int parseNumber<int>(std::string_view, const char*, void (*)(const char*));
-template double parseNumber<double>(std::string_view, const char*, void (*)(const char*));
+template int ParseNumber<int>(std::string_view, const char*, void (*)(const char*));
+template double ParseNumber<double>(std::string_view, const char*, void (*)(const char*));
 
 // The tools' command line: options ("--verbose", or "--name VALUE", which
 // option(name, value) takes and answers false for a name it does not know),
 // then "--" or the first word that is not an option, then the program to run.
 // Returns that program's argv, ending in a null pointer.
-std::vector<char*> parseCommandLine(int argc, char** argv, bool& verbose,
+std::vector<char*> ParseCommandLine(int argc, char** argv, bool& verbose,
     const std::function<bool(std::string_view, std::string_view)>& option, void (*usage)(const char*))
 {
     int i = 1;

@@ -19,66 +19,66 @@ namespace xbench {
 // Prefix of the messages the helpers print; each tool sets its own name.
 extern const char* toolName;
 
-double toMs(const timespec& t);
+double ToMs(const timespec& t);
 // Now on CLOCK_MONOTONIC, in milliseconds.
-double nowMs();
+double NowMs();
 
 // Windows can vanish between an event and our request about them; such errors are expected.
-int ignoreXError(Display*, XErrorEvent*);
+int IgnoreXError(Display*, XErrorEvent*);
 
-struct Child {
-    pid_t pid = -1;
-    double execMs = 0;
+struct TChild {
+    pid_t Pid = -1;
+    double ExecMs = 0;
 };
 
 // Forks and execs the program. The child takes the start time right before exec and sends it
 // through a close-on-exec pipe; end-of-file on the pipe then means exec succeeded.
-std::optional<Child> spawn(char* const* command);
+std::optional<TChild> Spawn(char* const* command);
 
-std::optional<long> cpuTicks(pid_t pid);
-std::optional<long> residentKiB(pid_t pid);
-bool exited(pid_t pid, int* status);
+std::optional<long> CpuTicks(pid_t pid);
+std::optional<long> ResidentKiB(pid_t pid);
+bool Exited(pid_t pid, int* status);
 // Ends the program and its process group: SIGTERM, then SIGKILL after a second.
-void endChild(pid_t pid, bool alreadyReaped);
+void EndChild(pid_t pid, bool alreadyReaped);
 
-enum class Settled { Idle, Busy, Exited };
+enum class TSettled { Idle, Busy, Exited };
 
 // Waits until the program's CPU time has not grown for idleMs, no sooner than settleUntil and no
-// later than deadline (times on nowMs()'s clock). A program that exits meanwhile is reaped.
-Settled waitIdle(pid_t pid, double settleUntil, double idleMs, double deadline);
+// later than deadline (times on NowMs()'s clock). A program that exits meanwhile is reaped.
+TSettled WaitIdle(pid_t pid, double settleUntil, double idleMs, double deadline);
 
 // Pixels as 0xRRGGBB, row by row, whatever the visual's layout.
-using Pixels = std::vector<std::uint32_t>;
+using TPixels = std::vector<std::uint32_t>;
 
-struct Rect {
-    int x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const Rect&) const = default;
+struct TRect {
+    int X = 0, Y = 0, Width = 0, Height = 0;
+    bool operator==(const TRect&) const = default;
 };
 
-std::optional<Pixels> grab(Display* display, Drawable drawable, const Rect& rect);
+std::optional<TPixels> Grab(Display* display, Drawable drawable, const TRect& rect);
 
 // Moves the pointer to the screen's bottom-right corner, away from the measured windows. Xvfb
 // starts it at the centre, where the calculator centres itself: a key under the pointer would
 // be drawn hot in some first frames and not in others, as the pointer's crossing event comes
 // before or after the first paint.
-void parkPointer(Display* display);
+void ParkPointer(Display* display);
 
-std::optional<pid_t> windowPid(Display* display, Window window, Atom netWmPid);
+std::optional<pid_t> WindowPid(Display* display, Window window, Atom netWmPid);
 
 // Whether an event is queued, waiting for one at most 50 ms and at most leftMs: the callers'
 // loops wake up now and then to notice a program that exited.
-bool eventWithin(Display* display, double leftMs);
+bool EventWithin(Display* display, double leftMs);
 
 // A number option's value, whole and not negative; anything else is a usage error. Made for
 // int and double.
 template <class TNumber>
-TNumber parseNumber(std::string_view text, const char* option, void (*usage)(const char*));
+TNumber ParseNumber(std::string_view text, const char* option, void (*usage)(const char*));
 
 // The tools' command line: options ("--verbose", or "--name VALUE", which
 // option(name, value) takes and answers false for a name it does not know),
 // then "--" or the first word that is not an option, then the program to run.
 // Returns that program's argv, ending in a null pointer.
-std::vector<char*> parseCommandLine(int argc, char** argv, bool& verbose,
+std::vector<char*> ParseCommandLine(int argc, char** argv, bool& verbose,
     const std::function<bool(std::string_view, std::string_view)>& option, void (*usage)(const char*));
 
 // Pointer input through the X server's XTEST extension, for the tools that click like a user.
