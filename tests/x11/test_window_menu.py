@@ -29,17 +29,6 @@ MAXIMIZE_ACTIONS = {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VER
 MAXIMIZED = {"_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT"}
 
 
-def choose(session, window, menu_bar_height, item):
-    """Opens "окно" with the mouse and chooses its item-th entry with the keyboard."""
-    x, y = session.origin(window)
-    session.click(x + 20, y + menu_bar_height // 2)
-    wait_for(session.popups, "the menu to open")
-    for _ in range(item):
-        session.key("Down")
-    session.key("Return")
-    wait_for(lambda: not session.popups(), "the menu to close")
-
-
 def screenshot(session, x, y, width, height):
     """A screen rectangle as an RGB image."""
     image = session.root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
@@ -60,7 +49,7 @@ class WindowMenuTest(unittest.TestCase):
         self.menu_bar_height = self.window.get_geometry().height - 300
 
     def choose(self, item):
-        choose(self.s, self.window, self.menu_bar_height, item)
+        self.s.choose(self.window, self.menu_bar_height, item)
 
     def fixed_size(self):
         """The size that the size hints fix, or None."""
@@ -184,7 +173,7 @@ class PictureModeTest(unittest.TestCase):
                 window = s.wait_client(lambda w, t: t == CAPTION, "the calculator window")
                 settle(0.3)
                 menu_bar_height = window.get_geometry().height - 300
-                choose(s, window, menu_bar_height, 2)
+                s.choose(window, menu_bar_height, 2)
                 wait_for(lambda: s.geometry(window) == (0, 0, *screen), "the window to cover the screen")
                 width, height = screen[0], screen[1] - menu_bar_height
                 expected = self.picture.crop((0, 0, width, height))

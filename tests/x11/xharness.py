@@ -166,6 +166,29 @@ class Session:
         x, y = self.origin(window)
         return x, y, g.width, g.height
 
+    # -- the window menu ----------------------------------------------------
+
+    def open_menu(self, window, menu_bar_height):
+        """Clicks "окно", the menu bar's first menu, and returns the menu once open."""
+        x, y = self.origin(window)
+        self.click(x + 20, y + menu_bar_height // 2)
+        return wait_for(self.popups, "the menu to open")[0]
+
+    def press_item(self, menu, item, items):
+        """Moves onto the item-th of the open menu's items entries (equal shares
+        of its height) and presses the button there; the release chooses it."""
+        x, y, width, height = self.geometry(menu)
+        self.move(x + min(20, width // 2), y + height * (2 * item - 1) // (2 * items))
+        self.press()
+
+    def choose(self, window, menu_bar_height, item):
+        """Opens "окно" with the mouse and chooses its item-th entry with the keyboard."""
+        self.open_menu(window, menu_bar_height)
+        for _ in range(item):
+            self.key("Down")
+        self.key("Return")
+        wait_for(lambda: not self.popups(), "the menu to close")
+
     def close_window(self, window):
         event = protocol.event.ClientMessage(
             window=window, client_type=self.atom("WM_PROTOCOLS"),
