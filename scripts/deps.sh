@@ -42,10 +42,11 @@ test_packages=(
     icoutils
 )
 
-# The start-up benchmark: its X servers and window manager, and valgrind to count instructions.
+# The start-up benchmark: its X servers and window manager (driven through the X11 tests' harness,
+# in Python with python3-xlib), and valgrind to count instructions.
 bench_packages=(
     g++ cmake make qt6-base-dev qt6-translations-l10n qt6-gtk-platformtheme
-    libbenchmark-dev libx11-dev libxdamage-dev xvfb openbox valgrind
+    libbenchmark-dev libx11-dev libxdamage-dev xvfb openbox valgrind python3 python3-xlib
 )
 
 case "$purpose" in

@@ -1,5 +1,5 @@
-// picturemode: starts the calculator under a window manager, chooses «Вацапки» in its window menu
-// with the mouse, and measures how long the window takes to show the picture.
+// picturemode: watches a window for the first frame that covers the screen and shows the picture,
+// and prints when it came (CLOCK_MONOTONIC). The driver (run.py) chooses the command and subtracts.
 // Output, the steps and the options: bench/startup/README.md.
 
 // Qt and the standard library first: the X headers define macros (None, Bool, min, max) that
@@ -9,12 +9,11 @@
 #include <QString>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,18 +29,12 @@ using namespace xbench;
 namespace {
 
 struct TOptions {
+    Window Target = 0;
     double TimeoutMs = 10000;
-    double SettleMs = 300;
-    double IdleMs = 200;
     int ClientHeight = 300;
-    int MenuX = 20;
-    int MenuY = 8;
-    int Item = 2;
-    int Items = 2;
     int Probe = 16;
     bool Verbose = false;
     std::string Picture;
-    std::vector<char*> Command;
 };
 
 [[noreturn]] void Usage(const char* why)
@@ -49,9 +42,8 @@ struct TOptions {
     if (why)
         std::fprintf(stderr, "picturemode: %s\n", why);
     std::fprintf(stderr,
-        "usage: picturemode --picture FILE [--timeout MS] [--settle MS] [--idle MS] [--client-height PX]\n"
-        "                   [--menu-at X,Y] [--item N] [--items N] [--probe PX] [--verbose]\n"
-        "                   [--] PROGRAM [ARGS...]\n");
+        "usage: picturemode --window ID --picture FILE [--timeout MS] [--client-height PX] [--probe PX]\n"
+        "                   [--verbose]\n");
     std::exit(2);
 }
 
@@ -60,61 +52,51 @@ int ParseInt(std::string_view text, const char* option)
     return xbench::ParseNumber<int>(text, option, Usage);
 }
 
+// A window id as X tools print it: 0x hexadecimal, or decimal.
+Window ParseWindow(std::string_view text)
+{
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    if (hex)
+        text.remove_prefix(2);
+    unsigned long value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, hex ? 16 : 10);
+    if (ec != std::errc() || end != text.data() + text.size() || value == 0)
+        Usage("bad value for --window");
+    return value;
+}
+
 TOptions ParseOptions(int argc, char** argv)
 {
     TOptions options;
-    options.Command = xbench::ParseCommandLine(
-        argc, argv, options.Verbose,
-        [&options](std::string_view arg, std::string_view value) {
-            if (arg == "--picture")
-                options.Picture = value;
-            else if (arg == "--timeout")
-                options.TimeoutMs = ParseInt(value, "--timeout");
-            else if (arg == "--settle")
-                options.SettleMs = ParseInt(value, "--settle");
-            else if (arg == "--idle")
-                options.IdleMs = ParseInt(value, "--idle");
-            else if (arg == "--client-height")
-                options.ClientHeight = ParseInt(value, "--client-height");
-            else if (arg == "--item")
-                options.Item = ParseInt(value, "--item");
-            else if (arg == "--items")
-                options.Items = ParseInt(value, "--items");
-            else if (arg == "--probe")
-                options.Probe = ParseInt(value, "--probe");
-            else if (arg == "--menu-at") {
-                const auto comma = value.find(',');
-                if (comma == std::string_view::npos)
-                    Usage("--menu-at takes X,Y");
-                options.MenuX = ParseInt(value.substr(0, comma), "--menu-at");
-                options.MenuY = ParseInt(value.substr(comma + 1), "--menu-at");
-            } else
-                return false;
-            return true;
-        },
-        Usage);
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--verbose") {
+            options.Verbose = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            Usage(arg.rfind("--", 0) == 0 ? "option without a value" : "no program is started; see --window");
+        const std::string_view value = argv[++i];
+        if (arg == "--window")
+            options.Target = ParseWindow(value);
+        else if (arg == "--picture")
+            options.Picture = value;
+        else if (arg == "--timeout")
+            options.TimeoutMs = ParseInt(value, "--timeout");
+        else if (arg == "--client-height")
+            options.ClientHeight = ParseInt(value, "--client-height");
+        else if (arg == "--probe")
+            options.Probe = ParseInt(value, "--probe");
+        else
+            Usage((std::string("unknown option ") + std::string(arg)).c_str());
+    }
+    if (!options.Target)
+        Usage("no --window given");
     if (options.Picture.empty())
         Usage("no --picture given");
-    if (options.Item < 1 || options.Item > options.Items || options.Probe < 1)
-        Usage("bad --item, --items or --probe");
+    if (options.Probe < 1)
+        Usage("bad --probe");
     return options;
-}
-
-std::vector<unsigned long> Cardinals(Display* display, Window window, Atom property)
-{
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::vector<unsigned long> values;
-    if (XGetWindowProperty(display, window, property, 0, 4096, False, AnyPropertyType, &type, &format, &count, &after,
-            &data)
-            == Success
-        && format == 32)
-        values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
-    if (data)
-        XFree(data);
-    return values;
 }
 
 // The window's place in root coordinates, and its size.
@@ -130,35 +112,30 @@ std::optional<TRect> PlaceOf(Display* display, Window window)
     return TRect{x, y, attributes.width, attributes.height};
 }
 
-bool Viewable(Display* display, Window window)
-{
-    XWindowAttributes attributes;
-    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
-}
-
-// A mapped override-redirect child of the root big enough to be a menu.
-std::optional<Window> OpenMenu(Display* display)
-{
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    std::optional<Window> found;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return found;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.override_redirect
-            && attributes.map_state == IsViewable && attributes.width > 10 && attributes.height > 10)
-            found = children[i];
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
 struct TProbe {
     TRect Rect;       // in window coordinates
     TPixels Expected; // the picture's pixels there
 };
+
+// What the screen can show of the picture, placed below the menu bar: probe squares at its
+// corners and centre, in window coordinates.
+std::vector<TProbe> Probes(const QImage& picture, const TRect& screen, int menuBar, int probeSide)
+{
+    const int shownWidth = std::min(screen.Width, picture.width());
+    const int shownHeight = std::min(screen.Height - menuBar, picture.height());
+    const int side = std::min({probeSide, shownWidth, shownHeight});
+    std::vector<TProbe> probes;
+    for (const auto& [px, py] : {std::pair{0, 0}, std::pair{shownWidth - side, 0}, std::pair{0, shownHeight - side},
+             std::pair{shownWidth - side, shownHeight - side},
+             std::pair{(shownWidth - side) / 2, (shownHeight - side) / 2}}) {
+        TProbe probe{{px, menuBar + py, side, side}, {}};
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                probe.Expected.push_back(picture.pixel(px + x, py + y) & 0xffffff);
+        probes.push_back(std::move(probe));
+    }
+    return probes;
+}
 
 } // namespace
 
@@ -166,6 +143,10 @@ int main(int argc, char** argv)
 {
     toolName = "picturemode";
     const TOptions options = ParseOptions(argc, argv);
+    auto say = [&](const char* what) {
+        if (options.Verbose)
+            std::fprintf(stderr, "picturemode: %.2f ms %s\n", NowMs(), what);
+    };
 
     QImage picture = QImageReader(QString::fromLocal8Bit(options.Picture.c_str())).read();
     if (picture.isNull()) {
@@ -181,126 +162,35 @@ int main(int argc, char** argv)
     }
     fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
     XSetErrorHandler(IgnoreXError);
-    int damageEvent = 0, damageError = 0;
-    if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
-        std::fprintf(stderr, "picturemode: FAIL the X server has no DAMAGE extension\n");
-        return 2;
-    }
-    int major = 1, minor = 1;
-    XDamageQueryVersion(display, &major, &minor);
-    TFakeInput input(display);
-    if (!input.Available()) {
-        std::fprintf(stderr, "picturemode: FAIL the X server has no XTEST extension\n");
-        return 2;
-    }
-    const Window root = DefaultRootWindow(display);
-    const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
-    const Atom netWmPid = XInternAtom(display, "_NET_WM_PID", False);
-    const int screenNumber = DefaultScreen(display);
-    const TRect screen{0, 0, DisplayWidth(display, screenNumber), DisplayHeight(display, screenNumber)};
-    if (!XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True)
-        || Cardinals(display, root, XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False)).empty()) {
-        std::fprintf(stderr, "picturemode: FAIL no EWMH window manager runs on this display\n");
-        return 2;
-    }
-
-    std::optional<TChild> child = Spawn(options.Command.data());
-    if (!child)
-        return 2;
-    const pid_t pid = child->Pid;
-    const double deadline = child->ExecMs + options.TimeoutMs;
-    auto say = [&](const char* what) {
-        if (options.Verbose)
-            std::fprintf(stderr, "picturemode: %8.2f ms %s\n", NowMs() - child->ExecMs, what);
-    };
     auto fail = [&](const char* why) {
         std::fprintf(stderr, "picturemode: FAIL %s\n", why);
-        EndChild(pid, Exited(pid, nullptr));
         XCloseDisplay(display);
         return 2;
     };
+    int damageEvent = 0, damageError = 0;
+    if (!XDamageQueryExtension(display, &damageEvent, &damageError))
+        return fail("the X server has no DAMAGE extension");
+    int major = 1, minor = 1;
+    XDamageQueryVersion(display, &major, &minor);
+    const Window window = options.Target;
+    const int screenNumber = DefaultScreen(display);
+    const TRect screen{0, 0, DisplayWidth(display, screenNumber), DisplayHeight(display, screenNumber)};
 
-    // 1. The program's window.
-    Window window = 0;
-    while (!window && NowMs() < deadline) {
-        for (unsigned long client : Cardinals(display, root, clientList)) {
-            const std::optional<pid_t> owner = WindowPid(display, client, netWmPid);
-            if (owner && *owner == pid && Viewable(display, client))
-                window = client;
-        }
-        if (!window)
-            usleep(5000);
-        if (Exited(pid, nullptr))
-            return fail("the program exited before its window was mapped");
-    }
-    if (!window)
-        return fail("no mapped window of the program");
-    say("window mapped");
-
-    // 2. Idle.
-    if (WaitIdle(pid, NowMs() + options.SettleMs, options.IdleMs, deadline) != TSettled::Idle)
-        return fail("the program did not settle after its window was mapped");
-    std::optional<TRect> place = PlaceOf(display, window);
+    // The picture lies below the menu bar, at the left edge; the window is still at its own size.
+    const std::optional<TRect> place = PlaceOf(display, window);
     if (!place)
         return fail("cannot read the window's place");
     const int menuBar = place->Height - options.ClientHeight;
     if (menuBar < 0 || menuBar > place->Height / 2)
         return fail("the window is not --client-height high below its menu bar");
-    say("idle");
-
-    // What the screen can show of the picture, placed below the menu bar: probe squares at its
-    // corners and centre, in window coordinates.
-    const int shownWidth = std::min(screen.Width, picture.width());
-    const int shownHeight = std::min(screen.Height - menuBar, picture.height());
-    const int side = std::min({options.Probe, shownWidth, shownHeight});
-    std::vector<TProbe> probes;
-    for (const auto& [px, py] : {std::pair{0, 0}, std::pair{shownWidth - side, 0}, std::pair{0, shownHeight - side},
-             std::pair{shownWidth - side, shownHeight - side},
-             std::pair{(shownWidth - side) / 2, (shownHeight - side) / 2}}) {
-        TProbe probe{{px, menuBar + py, side, side}, {}};
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x)
-                probe.Expected.push_back(picture.pixel(px + x, py + y) & 0xffffff);
-        probes.push_back(std::move(probe));
-    }
+    const std::vector<TProbe> probes = Probes(picture, screen, menuBar, options.Probe);
 
     XSelectInput(display, window, StructureNotifyMask);
     const Damage damage = XDamageCreate(display, window, XDamageReportNonEmpty);
     XSync(display, False);
+    std::printf("ready\n");
+    std::fflush(stdout);
 
-    // 4. The menu, then the command.
-    input.Move(place->X + options.MenuX, place->Y + options.MenuY);
-    input.Button(true);
-    input.Button(false);
-    std::optional<Window> menu;
-    while (!menu && NowMs() < deadline) {
-        menu = OpenMenu(display);
-        if (!menu)
-            usleep(2000);
-    }
-    if (!menu)
-        return fail("the window menu did not open");
-    if (WaitIdle(pid, NowMs() + 100, 50, deadline) != TSettled::Idle)
-        return fail("the program did not settle after opening the menu");
-    const std::optional<TRect> menuPlace = PlaceOf(display, *menu);
-    if (!menuPlace)
-        return fail("cannot read the menu's place");
-    say("menu open");
-    input.Move(menuPlace->X + std::min(20, menuPlace->Width / 2),
-        menuPlace->Y + menuPlace->Height * (2 * options.Item - 1) / (2 * options.Items));
-    input.Button(true);
-    // Throw away what came before the command.
-    while (XPending(display)) {
-        XEvent event;
-        XNextEvent(display, &event);
-        if (event.type == damageEvent + XDamageNotify)
-            XDamageSubtract(display, damage, None, None);
-    }
-    const double commandAt = NowMs();
-    input.Button(false);
-    say("command chosen");
-
-    // 5. The first frame that shows the picture.
     auto shows = [&]() {
         const std::optional<TRect> now = PlaceOf(display, window);
         if (!now || *now != screen)
@@ -312,10 +202,11 @@ int main(int argc, char** argv)
         }
         return true;
     };
+    // Reports before the command (the menu opening) fail the check at once: the window does not
+    // cover the screen then.
+    const double deadline = NowMs() + options.TimeoutMs;
     std::optional<double> shownAt;
     while (!shownAt) {
-        if (Exited(pid, nullptr))
-            return fail("the program exited in picture mode");
         const double left = deadline - NowMs();
         if (left <= 0)
             return fail("the picture did not show within the timeout");
@@ -329,6 +220,8 @@ int main(int argc, char** argv)
             say("damage");
         } else if (event.type == ConfigureNotify) {
             say("configure");
+        } else if (event.type == DestroyNotify) {
+            return fail("the window was destroyed");
         } else {
             continue;
         }
@@ -341,8 +234,7 @@ int main(int argc, char** argv)
 
     XDamageDestroy(display, damage);
     XSync(display, True);
-    EndChild(pid, false);
     XCloseDisplay(display);
-    std::printf("picture-ms=%.2f window=0x%lx size=%dx%d\n", *shownAt - commandAt, window, screen.Width, screen.Height);
+    std::printf("shown-ms=%.3f window=0x%lx size=%dx%d\n", *shownAt, window, screen.Width, screen.Height);
     return 0;
 }

@@ -1,5 +1,6 @@
 """A private X server with a real window manager, for tests that need what only
-a real X11 window shows: mapping, frames, window-manager state, pixels.
+a real X11 window shows: mapping, frames, window-manager state, pixels. The
+start-up bench (bench/startup/run.py) runs on it as well.
 
 Each Session starts Xvfb on a free display (Xvfb picks it: -displayfd) and,
 unless told otherwise, openbox with the mouse bindings inside client windows
