@@ -34,7 +34,20 @@ namespace {
 
 TApplication::TApplication() = default;
 
-TApplication::~TApplication() = default;
+TApplication::~TApplication()
+{
+    // Reached with the event loop still running only when something ends the
+    // process from inside it with exit(), as Qt's X11 platform does when the
+    // display connection breaks. Qt has torn down part of its own global
+    // state by then, and closing a window would call into it: the windows and
+    // the toolkit are left to the ending process instead.
+    if (FRunning) {
+        for (auto& form : FForms)
+            static_cast<void>(form.release());
+        static_cast<void>(FQtTranslator.release());
+        static_cast<void>(FApp.release());
+    }
+}
 
 void TApplication::Initialize(int& argc, char** argv)
 {
@@ -98,7 +111,9 @@ int TApplication::Run()
     if (FMainForm != nullptr)
         FMainForm->show();
     QApplication::setWindowIcon(FIcon);
+    FRunning = true;
     const int exitCode = QApplication::exec();
+    FRunning = false;
     FMainForm = nullptr;
     FForms.clear();
     FQtTranslator.reset();

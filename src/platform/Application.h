@@ -81,6 +81,7 @@ private:
     std::unique_ptr<QTranslator> FQtTranslator;
     std::vector<std::unique_ptr<QWidget>> FForms;
     QWidget* FMainForm = nullptr;
+    bool FRunning = false; // inside Run's event loop
     QIcon FIcon;
     TMessageBoxFunc FMessageBoxFunc;
 };

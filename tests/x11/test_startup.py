@@ -108,6 +108,17 @@ class StartupTest(unittest.TestCase):
         s.close_window(window)
         self.assertEqual(program.wait(timeout=10), 0)
 
+    def test_display_going_away_ends_the_program_without_a_crash(self):
+        # Qt ends the program with exit(1) when the display connection breaks
+        # (the X server ends, or a remote session drops): the program must go
+        # with that status, not with a crash while it winds down.
+        s = self.session
+        program = s.launch([CALCULATOR])
+        self.wait_main()
+        s.xvfb.terminate()
+        s.xvfb.wait()
+        self.assertEqual(program.wait(timeout=10), 1, program.stdout.read().decode(errors="replace"))
+
     def test_missing_style_is_reported_once_before_the_window(self):
         s = self.session
         program = s.launch([CALCULATOR_NOSTYLE])
