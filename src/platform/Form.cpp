@@ -23,27 +23,47 @@ void TForm::SetBorderIcons(TBorderIcons value)
     ApplyFrame();
 }
 
+namespace {
+
+constexpr Qt::WindowStates maximizedStates = Qt::WindowMaximized | Qt::WindowFullScreen;
+
+} // namespace
+
 TWindowState TForm::WindowState() const
 {
     const Qt::WindowStates state = windowState();
     if (state & Qt::WindowMinimized)
         return wsMinimized;
-    if (state & (Qt::WindowMaximized | Qt::WindowFullScreen))
+    if (FHeld || (state & maximizedStates))
         return wsMaximized;
     return wsNormal;
 }
 
 void TForm::SetWindowState(TWindowState value)
 {
-    Qt::WindowStates state = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (FHeld) {
+        if (value == wsMaximized)
+            return;
+        // Back to where it was before it was maximized.
+        FHeld = false;
+        FreeSize();
+        setGeometry(FNormalGeometry);
+    }
+    Qt::WindowStates state = windowState() & ~(Qt::WindowMinimized | maximizedStates);
     if (value == wsMinimized)
         state |= Qt::WindowMinimized;
     else if (value == wsMaximized)
         state |= Qt::WindowMaximized;
+    if (value == wsMaximized && SizeFixed() && !KeepsFixedSizeMaximized()) {
+        Hold();
+        return;
+    }
     // A window manager refuses to maximize a window whose size hints fix its
     // size, so the limits are lifted before the request.
-    ApplySizeLimits(state);
-    setWindowState(state);
+    if (state & maximizedStates)
+        FreeSize();
+    SetNativeState(state);
+    ApplySizeLimits();
 }
 
 void TForm::SetClientSize(int width, int height)
@@ -89,29 +109,154 @@ Qt::WindowFlags TForm::FrameFlags() const
 
 void TForm::ApplyFrame()
 {
-    ApplySizeLimits(windowState());
-
     const Qt::WindowFlags flags = FrameFlags();
-    if (flags == windowFlags())
+    const bool newFrame = flags != windowFlags();
+    if (newFrame) {
+        // Limits that the new frame lifts go first, so that the window
+        // manager may fit the window to its new frame.
+        if (!SizeFixed())
+            FreeSize();
+        if (windowHandle() != nullptr && isVisible()) {
+            // QWidget::setWindowFlags would hide the window and recreate it;
+            // the native window takes the new frame in place instead.
+            SetFrameInPlace(*this, flags);
+        } else {
+            setWindowFlags(flags);
+        }
+    }
+
+    if (FHeld && newFrame)
+        FFramePending = true;
+    if (FHeld && !SizeFixed()) {
+        // A sizeable frame: the window manager maximizes the window itself
+        // again, and restores it later to where it was before.
+        FHeld = false;
+        if (!(windowState() & maximizedStates)) {
+            setGeometry(FNormalGeometry);
+            SetNativeState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        }
         return;
-    if (windowHandle() != nullptr && isVisible()) {
-        // QWidget::setWindowFlags would hide the window and recreate it; the
-        // native window takes the new frame in place instead.
-        SetFrameInPlace(*this, flags);
+    }
+    ApplySizeLimits();
+}
+
+void TForm::ApplySizeLimits()
+{
+    if (FHeld) {
+        FitHeld();
+        return;
+    }
+    const Qt::WindowStates state = windowState();
+    if (!SizeFixed()) {
+        FreeSize();
+    } else if (state & Qt::WindowMinimized) {
+        // Fixed once the window is shown again, at the size it then has.
+    } else if (!(state & maximizedStates)) {
+        // The window manager is told through equal minimum and maximum sizes.
+        setFixedSize(size());
+    } else if (KeepsFixedSizeMaximized()) {
+        // The system keeps the window maximized, and a fixed frame offers
+        // neither sizing nor a way out of the maximized state; limits would
+        // only keep it from filling a new frame.
+        FreeSize();
     } else {
-        setWindowFlags(flags);
+        Hold();
     }
 }
 
-void TForm::ApplySizeLimits(Qt::WindowStates state)
+void TForm::FreeSize()
 {
-    // A fixed frame keeps the window at its size: the window manager is told
-    // through equal minimum and maximum sizes. A maximized window has no limits.
-    const bool fixed = FBorderStyle == bsSingle && !(state & (Qt::WindowMaximized | Qt::WindowFullScreen));
-    if (fixed) {
-        setFixedSize(size());
-    } else {
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+void TForm::SetNativeState(Qt::WindowStates state)
+{
+    // The window's own requests are no news from the window manager.
+    const bool setting = FSettingState;
+    FSettingState = true;
+    setWindowState(state);
+    FSettingState = setting;
+}
+
+void TForm::Hold()
+{
+    // Taken before anything resizes the window, which makes Qt forget it.
+    FNormalGeometry = normalGeometry();
+    FHeld = true;
+    FFramePending = true;
+    if (windowState() & maximizedStates)
+        SetNativeState(windowState() & ~maximizedStates);
+    FitHeld();
+}
+
+void TForm::FitHeld()
+{
+    // The frame fills the area a maximized window fills, and stays there.
+    // Every request that sizes the window is followed by one that puts its
+    // frame in place: Qt sends the window's position along with its size.
+    const QRect area = screen()->availableGeometry();
+    FHeldFramePosition = area.topLeft();
+    FHeldFrame = HeldFrame();
+    setFixedSize(area.size().shrunkBy(FHeldFrame));
+    if (windowHandle() != nullptr)
+        windowHandle()->setFramePosition(FHeldFramePosition);
+}
+
+QMargins TForm::HeldFrame() const
+{
+    if (FBorderStyle == bsNone || windowHandle() == nullptr)
+        return {};
+    const QMargins told = windowHandle()->frameMargins();
+    if (!FFramePending)
+        return told;
+    // A new frame: openbox tells its extents a moment after it has moved the
+    // window into it, and nothing tells the window when it does. Until then
+    // the frame is read off where the window lies in it (below a title bar),
+    // with a border as wide at the right and bottom as at the left.
+    const QPoint offset = geometry().topLeft() - FHeldFramePosition;
+    constexpr int largestFrame = 100;
+    if (offset == QPoint(told.left(), told.top()) || offset.x() < 0 || offset.y() <= 0 || offset.x() > largestFrame
+        || offset.y() > largestFrame)
+        return told;
+    return {offset.x(), offset.y(), offset.x(), offset.x()};
+}
+
+void TForm::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange && !FSettingState) {
+        // The window manager or the system changed the state: the window
+        // keeps the size of its new state. A held window stays as it is.
+        if (!FHeld)
+            ApplySizeLimits();
     }
+    QMainWindow::changeEvent(event);
+}
+
+void TForm::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    FitHeldToFrame();
+}
+
+void TForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    FitHeldToFrame();
+}
+
+void TForm::FitHeldToFrame()
+{
+    // The window manager moved or sized a held window, or put a new frame
+    // around it: it goes back in place. The window manager may still move it
+    // while it takes it out of the maximized state, after the window's own
+    // requests.
+    if (!FHeld || windowHandle() == nullptr)
+        return;
+    const QMargins told = windowHandle()->frameMargins();
+    const QPoint inFrame = geometry().topLeft() - FHeldFramePosition;
+    if (FFramePending && inFrame == QPoint(told.left(), told.top()))
+        FFramePending = false;
+    if (HeldFrame() != FHeldFrame || inFrame != QPoint(FHeldFrame.left(), FHeldFrame.top()))
+        FitHeld();
 }

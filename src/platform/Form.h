@@ -1,10 +1,18 @@
 // Top-level form: a main window whose frame, title-bar buttons and window
 // state are set through small setters that take effect at once, also on a
 // window that is already shown.
+//
+// Only a sizeable frame lets the user change the window's size: with a single
+// frame or none the window keeps the size it has, and the title bar offers no
+// maximize. The window manager may still change the window's state (a
+// pager or the system restoring it); the window then keeps the size of its new
+// state.
 #pragma once
 
 #include <QFlags>
 #include <QMainWindow>
+#include <QMargins>
+#include <QRect>
 
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable };
 
@@ -33,11 +41,32 @@ public:
     void SetClientSize(int width, int height);
     void CenterOnScreen();
 
+protected:
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    bool SizeFixed() const { return FBorderStyle != bsSizeable; }
     Qt::WindowFlags FrameFlags() const;
     void ApplyFrame();
-    void ApplySizeLimits(Qt::WindowStates state);
+    void ApplySizeLimits();
+    void FreeSize();
+    void SetNativeState(Qt::WindowStates state);
+    void Hold();
+    void FitHeld();
+    QMargins HeldFrame() const;
+    void FitHeldToFrame();
 
     TFormBorderStyle FBorderStyle = bsSizeable;
     TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
+    // Where the window manager keeps no window maximized whose size is fixed
+    // (X11), a maximized window of fixed size is held over the maximized area
+    // by the program itself, as a normal window of that area's size.
+    bool FHeld = false;
+    QRect FNormalGeometry;      // where a held window goes back to
+    QPoint FHeldFramePosition;  // where its frame was put
+    QMargins FHeldFrame;        // the frame it was fitted to
+    bool FFramePending = false; // a new frame, whose extents the window manager may not have told yet
+    bool FSettingState = false;
 };

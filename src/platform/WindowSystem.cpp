@@ -1,5 +1,6 @@
 #include "WindowSystem.h"
 
+#include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
 
@@ -23,6 +24,12 @@ void SetFrameInPlace(QWidget& window, Qt::WindowFlags flags)
     // The window manager keeps a maximized window maximized as its frame changes.
     window.overrideWindowFlags(flags);
     window.windowHandle()->setFlags(flags);
+}
+
+bool KeepsFixedSizeMaximized()
+{
+    // Qt's offscreen platform maximizes whatever it is asked to.
+    return QGuiApplication::platformName() != u"xcb";
 }
 
 void SetSystemRequestObserver(std::function<void(const TSystemRequest&)> /*observer*/)

@@ -40,6 +40,12 @@ QMarginsF FrameMarginsBeforeShow(QWidget& window);
 // maximized window with its new frame fills.
 void SetFrameInPlace(QWidget& window, Qt::WindowFlags flags);
 
+// Whether the window manager keeps a window maximized whose size the program
+// fixes. Windows does. An X11 window manager sizes a maximized window itself:
+// it does not maximize a window whose size hints fix its size, and openbox
+// takes a maximized window out of that state once its size is fixed.
+bool KeepsFixedSizeMaximized();
+
 // A request made of the system, as tests see it: a system may ignore it
 // (wine plays no sound and draws no caption colours).
 struct TSystemRequest {

@@ -194,6 +194,11 @@ void SetFrameInPlace(QWidget& window, Qt::WindowFlags flags)
         SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
+bool KeepsFixedSizeMaximized()
+{
+    return true;
+}
+
 void SetSystemRequestObserver(std::function<void(const TSystemRequest&)> observer)
 {
     Observer() = std::move(observer);
