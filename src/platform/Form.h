@@ -3,10 +3,9 @@
 // window that is already shown.
 //
 // Only a sizeable frame lets the user change the window's size: with a single
-// frame or none the window keeps the size it has, and the title bar offers no
-// maximize. The window manager may still change the window's state (a
-// pager or the system restoring it); the window then keeps the size of its new
-// state.
+// frame or none the window keeps the size it has, maximized or not. The
+// window manager may still change the window's state (a pager or the system
+// restoring it); the window then keeps the size of its new state.
 #pragma once
 
 #include <QFlags>
