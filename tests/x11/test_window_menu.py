@@ -1,6 +1,7 @@
 """The window menu on a real X server under openbox, read back from the X
 server's own view: size hints, Motif hints, the window manager's allowed
-actions and state, the frame, and the picture's pixels in picture mode."""
+actions and state, the frame and its title, the size lock against the window
+manager's own maximize and restore, and the picture's pixels in picture mode."""
 
 import os
 import shutil
@@ -10,7 +11,7 @@ import tempfile
 import unittest
 
 from PIL import Image, ImageChops
-from Xlib import X
+from Xlib import X, protocol
 
 import xharness
 from xharness import eventually, settle, wait_for
@@ -22,11 +23,29 @@ CAPTION = "Калькулятор"
 
 P_MIN_SIZE = 16
 P_MAX_SIZE = 32
+MWM_HINTS_FUNCTIONS = 0x1
+MWM_HINTS_DECORATIONS = 0x2
 MWM_FUNC_RESIZE = 0x02
 MWM_FUNC_MAXIMIZE = 0x10
 MWM_FUNC_CLOSE = 0x20
+MWM_DECOR_ALL = 0x01
+MWM_DECOR_TITLE = 0x08
 MAXIMIZE_ACTIONS = {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"}
 MAXIMIZED = {"_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT"}
+NET_WM_STATE_REMOVE, NET_WM_STATE_ADD = 0, 1
+SOURCE_PAGER = 2
+
+
+def request_maximized(session, window, maximized):
+    """Asks the window manager to maximize or restore the window as a pager or
+    a taskbar does: a _NET_WM_STATE message to the root window."""
+    event = protocol.event.ClientMessage(
+        window=window, client_type=session.atom("_NET_WM_STATE"),
+        data=(32, [NET_WM_STATE_ADD if maximized else NET_WM_STATE_REMOVE,
+                   session.atom("_NET_WM_STATE_MAXIMIZED_HORZ"), session.atom("_NET_WM_STATE_MAXIMIZED_VERT"),
+                   SOURCE_PAGER, 0]))
+    session.root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+    session.d.flush()
 
 
 def screenshot(session, x, y, width, height):
@@ -35,10 +54,37 @@ def screenshot(session, x, y, width, height):
     return Image.frombytes("RGB", (width, height), image.data, "raw", "BGRX")
 
 
+# Where the window is after a step of LOCK_ORDERS: where it started, maximized
+# (its frame fills the screen, which has no panels), or in picture mode (no
+# frame, the window fills the screen).
+NORMAL, MAXIMIZED_AREA, PICTURE_MODE = "normal", "maximized", "picture mode"
+
+# Steps in every order of maximizing and restoring from outside, picture mode
+# and the lock, each with whether the lock is then on and where the window is.
+# Under openbox a locked window is never in the window manager's maximized
+# state (it would offer resize): a maximized one is held where a maximized
+# window lies, and the window manager's requests change nothing.
+LOCK_ORDERS = [
+    [("maximize", False, MAXIMIZED_AREA), ("lock", True, MAXIMIZED_AREA), ("restore", True, MAXIMIZED_AREA),
+     ("lock", False, MAXIMIZED_AREA), ("restore", False, NORMAL)],
+    [("lock", True, NORMAL), ("maximize", True, NORMAL), ("restore", True, NORMAL), ("lock", False, NORMAL),
+     ("maximize", False, MAXIMIZED_AREA)],
+    [("lock", True, NORMAL), ("picture", True, PICTURE_MODE), ("restore", True, PICTURE_MODE),
+     ("maximize", True, PICTURE_MODE), ("lock", False, MAXIMIZED_AREA), ("lock", True, MAXIMIZED_AREA)],
+    [("picture", False, PICTURE_MODE), ("lock", True, MAXIMIZED_AREA), ("restore", True, MAXIMIZED_AREA),
+     ("lock", False, MAXIMIZED_AREA), ("restore", False, NORMAL)],
+    [("maximize", False, MAXIMIZED_AREA), ("picture", False, PICTURE_MODE), ("lock", True, MAXIMIZED_AREA),
+     ("maximize", True, MAXIMIZED_AREA), ("lock", False, MAXIMIZED_AREA)],
+]
+
+
 class WindowMenuTest(unittest.TestCase):
     def setUp(self):
         self.s = xharness.Session()
         self.addCleanup(self.s.close)
+        self.start()
+
+    def start(self):
         self.program = self.s.launch([CALCULATOR])
         self.window = self.s.wait_client(lambda w, t: t == CAPTION, "the calculator window")
         # Watch for the window being unmapped while its frame changes.
@@ -47,6 +93,10 @@ class WindowMenuTest(unittest.TestCase):
         settle(0.3)
         # The client area is 300 pixels high; the menu bar takes the rest.
         self.menu_bar_height = self.window.get_geometry().height - 300
+
+    def close(self):
+        self.s.close_window(self.window)
+        self.assertEqual(self.program.wait(timeout=10), 0)
 
     def choose(self, item):
         self.s.choose(self.window, self.menu_bar_height, item)
@@ -61,9 +111,10 @@ class WindowMenuTest(unittest.TestCase):
         return hints.min_width, hints.min_height
 
     def motif_functions(self):
+        """The functions the Motif hints allow, or None where they name none
+        (the window manager's own rules then apply)."""
         hints = self.s.prop(self.window, "_MOTIF_WM_HINTS")
-        flags, functions = hints[0], hints[1]
-        return functions if flags & 1 else None
+        return hints[1] if hints and hints[0] & MWM_HINTS_FUNCTIONS else None
 
     def allowed(self):
         return self.s.atoms(self.window, "_NET_WM_ALLOWED_ACTIONS")
@@ -82,15 +133,31 @@ class WindowMenuTest(unittest.TestCase):
         self.assertTrue(functions is None or functions & MWM_FUNC_CLOSE, "Motif functions without close")
         self.assertIn("_NET_WM_ACTION_CLOSE", self.allowed())
 
+    def assert_titled(self):
+        """The frame shows a title bar: the decorations asked for include the
+        title, and the window manager's frame is deeper above the window than
+        at its other sides."""
+        hints = self.s.prop(self.window, "_MOTIF_WM_HINTS")
+        if hints and hints[0] & MWM_HINTS_DECORATIONS:
+            decorations = hints[2]
+            # With MWM_DECOR_ALL the bits named are the ones left out.
+            self.assertTrue(bool(decorations & MWM_DECOR_TITLE) != bool(decorations & MWM_DECOR_ALL),
+                            f"decorations {decorations:#x} without the title")
+        left, right, top, bottom = self.s.prop(self.window, "_NET_FRAME_EXTENTS")
+        self.assertGreater(top, max(left, right, bottom), "no title bar above the window")
+
     def assert_locked(self, size):
         self.assert_closable()
+        self.assert_titled()
         self.assertEqual(self.fixed_size(), size)
-        self.assertFalse(self.motif_functions() & MWM_FUNC_MAXIMIZE)
+        functions = self.motif_functions()
+        self.assertTrue(functions is None or not functions & MWM_FUNC_MAXIMIZE, "Motif functions with maximize")
         self.assertFalse(self.allowed() & MAXIMIZE_ACTIONS)
         self.assertNotIn("_NET_WM_ACTION_RESIZE", self.allowed())
 
     def assert_unlocked(self):
         self.assert_closable()
+        self.assert_titled()
         self.assertIsNone(self.fixed_size())
         functions = self.motif_functions()
         self.assertTrue(functions is None or functions & MWM_FUNC_MAXIMIZE)
@@ -114,19 +181,65 @@ class WindowMenuTest(unittest.TestCase):
         self.assertEqual(self.s.geometry(self.window), geometry)
         self.assertEqual(self.unmapped(), 0)
 
+    def assert_picture_mode(self):
+        """No frame, the whole screen, and a size the user cannot change."""
+        s = self.s
+        self.assertEqual(s.geometry(self.window), (0, 0, *s.screen))
+        self.assertEqual(s.prop(self.window, "_NET_FRAME_EXTENTS"), [0, 0, 0, 0])
+        hints = s.prop(self.window, "_MOTIF_WM_HINTS")
+        self.assertTrue(hints[0] & MWM_HINTS_DECORATIONS)  # decorations given ...
+        self.assertEqual(hints[2], 0)  # ... and there are none
+        self.assert_closable()
+        self.assertEqual(self.fixed_size(), s.screen)
+        self.assertFalse(self.allowed() & MAXIMIZE_ACTIONS)
+        self.assertNotIn("_NET_WM_ACTION_RESIZE", self.allowed())
+
+    def assert_step(self, locked, area, start):
+        s = self.s
+        if area == PICTURE_MODE:
+            self.assert_picture_mode()
+            return
+        x, y, width, height = s.geometry(self.window)
+        if area == NORMAL:
+            self.assertEqual((x, y, width, height), start)
+        else:
+            left, right, top, bottom = s.prop(self.window, "_NET_FRAME_EXTENTS")
+            self.assertEqual((x - left, y - top, width + left + right, height + top + bottom), (0, 0, *s.screen),
+                             "the frame does not fill the screen")
+            self.assertEqual(MAXIMIZED <= s.atoms(self.window, "_NET_WM_STATE"), not locked,
+                             "in the window manager's maximized state" if locked else "not maximized")
+        if locked:
+            self.assert_locked((width, height))
+        else:
+            self.assert_unlocked()
+
+    def test_lock_holds_in_every_order(self):
+        steps = {
+            "lock": lambda: self.choose(1),
+            "picture": lambda: self.choose(2),
+            "maximize": lambda: request_maximized(self.s, self.window, True),
+            "restore": lambda: request_maximized(self.s, self.window, False),
+        }
+        for number, order in enumerate(LOCK_ORDERS):
+            with self.subTest(order=[step for step, _, _ in order]):
+                if number > 0:
+                    self.close()
+                    self.start()
+                start = self.s.geometry(self.window)
+                for done, (step, locked, area) in enumerate(order, 1):
+                    steps[step]()
+                    # The window manager's answer to a request that changes
+                    # nothing is nothing: give it the time it takes to answer.
+                    settle(0.5)
+                    with self.subTest(after=[name for name, _, _ in order[:done]]):
+                        eventually(lambda: self.assert_step(locked, area, start), timeout=10)
+
     def test_picture_mode_after_lock_covers_the_screen(self):
         self.choose(1)
         eventually(lambda: self.assertIsNotNone(self.fixed_size()))
         self.choose(2)
         s = self.s
-        width, height = s.screen
-        wait_for(lambda: MAXIMIZED <= s.atoms(self.window, "_NET_WM_STATE"), "the maximized state")
-        wait_for(lambda: s.geometry(self.window) == (0, 0, width, height), "the window to cover the screen")
-        self.assertEqual(s.prop(self.window, "_NET_FRAME_EXTENTS"), [0, 0, 0, 0])
-        hints = s.prop(self.window, "_MOTIF_WM_HINTS")
-        self.assertTrue(hints[0] & 2)  # decorations given ...
-        self.assertEqual(hints[2], 0)  # ... and there are none
-        self.assert_closable()
+        eventually(self.assert_picture_mode)
 
         # Below the menu bar the picture shows at its natural size from its
         # top-left corner.
