@@ -10,25 +10,24 @@
 #include <QTranslator>
 #include <QWidget>
 
-#include <string_view>
-
 TApplication Application;
 
 namespace {
 
-// Whether the user names a platform theme, in the environment or with Qt's
-// own -platformtheme option.
-[[maybe_unused]] bool PlatformThemeNamed(int argc, char** argv)
+// Whether the user names a platform theme: only the environment can, as Qt
+// is given no command line.
+[[maybe_unused]] bool PlatformThemeNamed()
 {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME"))
-        return true;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "-platformtheme" || arg == "--platformtheme")
-            return true;
-    }
-    return false;
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME");
 }
+
+// The command line Qt's application object is given: the program's name
+// alone. The object keeps a reference to both for as long as it lives, which
+// may be to the very end of the process (~TApplication), so they live as long
+// as the process does.
+int qtArgc = 0;
+char* qtArgv[2] = {};
+char fallbackName[] = "calculator";
 
 } // namespace
 
@@ -49,9 +48,13 @@ TApplication::~TApplication()
     }
 }
 
-void TApplication::Initialize(int& argc, char** argv)
+void TApplication::Initialize(int argc, char** argv)
 {
     if (QApplication::instance() == nullptr) {
+        // The name as the program was started (argv[0] lives as long as the
+        // process), where the system gave one.
+        qtArgv[0] = argc > 0 && argv != nullptr && argv[0] != nullptr ? argv[0] : fallbackName;
+        qtArgc = 1;
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
         // The window draws its own look (a Fusion variant and the style's
         // palette), so a desktop's platform theme only costs: on a GNOME
@@ -60,10 +63,10 @@ void TApplication::Initialize(int& argc, char** argv)
         // Without desktop settings Qt derives no theme from the desktop. A
         // theme the user names is still loaded, with the desktop settings it
         // comes for.
-        if (!PlatformThemeNamed(argc, argv))
+        if (!PlatformThemeNamed())
             QGuiApplication::setDesktopSettingsAware(false);
 #endif
-        FApp = std::make_unique<QApplication>(argc, argv);
+        FApp = std::make_unique<QApplication>(qtArgc, qtArgv);
     }
 
     // The interface is Russian whatever the system's language, so Qt's own

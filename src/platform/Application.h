@@ -28,8 +28,11 @@ public:
 
     // Creates the toolkit's application object (unless one exists already),
     // makes the toolkit's own texts Russian and gives every window the
-    // program's icon.
-    void Initialize(int& argc, char** argv);
+    // program's icon. The program takes no command line: the toolkit is
+    // handed the program's name alone, so that none of its own options
+    // (-reverse, -style, -stylesheet ...) acts; the environment variables it
+    // reads still do.
+    void Initialize(int argc, char** argv);
 
     // Qt gives every top-level window its own taskbar button, so the main form
     // is always on the taskbar; the flag records the program's choice.

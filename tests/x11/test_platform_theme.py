@@ -1,8 +1,9 @@
 """The platform theme on a GNOME desktop: the calculator draws its own look, so
 it must not load Qt's GTK 3 theme (and GTK with it) just because the desktop is
-GNOME; a theme the user names explicitly is still loaded. Read from the running
-program's memory map. Needs Qt's GTK theme installed (Debian package
-qt6-gtk-platformtheme), or the explicit cases cannot load it."""
+GNOME; a theme the user names in the environment is still loaded. Qt's own
+-platformtheme option names none: the program takes no command line. Read from
+the running program's memory map. Needs Qt's GTK theme installed (Debian
+package qt6-gtk-platformtheme), or the named theme cannot load."""
 
 import os
 import sys
@@ -34,7 +35,8 @@ class PlatformThemeTest(unittest.TestCase):
         cases = [
             ([], {}, False),
             ([], {"QT_QPA_PLATFORMTHEME": "gtk3"}, True),
-            (["-platformtheme", "gtk3"], {}, True),
+            # Qt would load the theme named here, were it given the option.
+            (["-platformtheme", "gtk3"], {}, False),
         ]
         for args, env, expected in cases:
             with self.subTest(args=args, env=env):
