@@ -5,6 +5,7 @@
 #include "platform/MenuItem.h"
 
 #include <QScreen>
+#include <QWindow>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -15,6 +16,8 @@ private slots:
     void lockToggle();
     void pictureMode();
     void lockInPictureMode();
+    void lockAfterRestoreFromOutside_data();
+    void lockAfterRestoreFromOutside();
     void pictureDecodedOnlyWhenShown();
 };
 
@@ -132,6 +135,38 @@ void MenuTest::lockInPictureMode()
     QCOMPARE(form->BorderStyle(), bsSizeable);
     QVERIFY(!form->N2->Checked());
     QVERIFY(form->Edit1->isHidden());
+}
+
+void MenuTest::lockAfterRestoreFromOutside_data()
+{
+    QTest::addColumn<bool>("pictureMode");
+    QTest::newRow("maximized from outside") << false;
+    QTest::newRow("picture mode") << true;
+}
+
+void MenuTest::lockAfterRestoreFromOutside()
+{
+    QFETCH(bool, pictureMode);
+    const auto form = ShownForm();
+    QVERIFY(form);
+    QWindow* window = form->windowHandle();
+    // The window's own states, set past the form: the form learns of them as
+    // it learns of the window manager's.
+    if (pictureMode)
+        form->N3->trigger();
+    else
+        window->setWindowStates(Qt::WindowMaximized);
+    QTRY_COMPARE(form->WindowState(), wsMaximized);
+    form->N2->trigger();
+    QCOMPARE(form->BorderStyle(), bsSingle);
+    QCOMPARE(form->WindowState(), wsMaximized);
+
+    window->setWindowStates(Qt::WindowNoState);
+    QTRY_COMPARE(form->WindowState(), wsNormal);
+    QTRY_VERIFY(form->width() < form->screen()->availableGeometry().width());
+    // Fixed at the size the restore gave it.
+    QCOMPARE(FrameOf(*form), locked);
+    QCOMPARE(form->minimumSize(), form->size());
 }
 
 void MenuTest::pictureDecodedOnlyWhenShown()
