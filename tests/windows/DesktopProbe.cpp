@@ -10,6 +10,10 @@
 //   key NAME [down|up]       a key press (or half of one): return, enter
 //                            (the keypad's), space, down, escape
 //   capture X Y W H PATH     a screen rectangle as a binary PPM file
+//   show restore|maximize    restores or maximizes the window from outside, as
+//                            the taskbar or another program does
+//   minmax                   the smallest and largest outer size the window
+//                            tells the system it may be given (WM_GETMINMAXINFO)
 //   close                    asks the window to close, as its close button does
 //   quit
 //
@@ -180,6 +184,25 @@ std::string Capture(int x, int y, int width, int height, const std::string& path
     return copied && written ? "{\"ok\":true}" : "{\"error\":\"capture failed\"}";
 }
 
+std::string MinMax()
+{
+    if (window == nullptr)
+        return "{\"error\":\"no window\"}";
+    // Filled in as the system fills it in before it asks the window.
+    MINMAXINFO info{};
+    info.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+    info.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+    DWORD_PTR result = 0;
+    if (SendMessageTimeoutW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info), SMTO_ABORTIFHUNG, 5000,
+            &result)
+        == 0)
+        return "{\"error\":\"no answer\"}";
+    std::ostringstream out;
+    out << "{\"min\":[" << info.ptMinTrackSize.x << ',' << info.ptMinTrackSize.y << "],\"max\":["
+        << info.ptMaxTrackSize.x << ',' << info.ptMaxTrackSize.y << "]}";
+    return out.str();
+}
+
 std::string Run(const std::string& line)
 {
     std::istringstream in(line);
@@ -208,6 +231,19 @@ std::string Run(const std::string& line)
         std::getline(in >> std::ws, path);
         return Capture(x, y, width, height, path);
     }
+    if (command == "show") {
+        std::string how;
+        in >> how;
+        const int show = how == "restore" ? SW_RESTORE : how == "maximize" ? SW_MAXIMIZE : -1;
+        if (show < 0)
+            return "{\"error\":\"unknown show command\"}";
+        if (window == nullptr)
+            return "{\"error\":\"no window\"}";
+        ShowWindow(window, show);
+        return "{\"ok\":true}";
+    }
+    if (command == "minmax")
+        return MinMax();
     if (command == "close") {
         const bool posted = window != nullptr && PostMessageW(window, WM_CLOSE, 0, 0) != 0;
         return posted ? "{\"ok\":true}" : "{\"error\":\"no window\"}";

@@ -280,6 +280,56 @@ class VirtualDesktopTest(unittest.TestCase):
 
         self.assertEqual(calculator.close(), 0)
 
+    def double_click_caption(self):
+        """Double-clicks the middle of the title bar, as a user maximizes or
+        restores a window."""
+        state = self.probe.state()
+        window, client = state["window"], state["client"]
+        x, y = (window[0] + window[2]) // 2, (window[1] + client[1]) // 2
+        self.session.click(x, y)
+        self.session.click(x, y)
+
+    def test_lock_holds_after_a_restore_from_outside(self):
+        """Maximized, locked, then restored from outside (as the taskbar or
+        another program restores a window): the frame stays locked, and the
+        window is fixed at the size the restore gave it."""
+        ways = {
+            # The user's own way, which works while the window is unlocked.
+            "caption double-click": lambda calculator: self.double_click_caption(),
+            "picture mode": lambda calculator: calculator.choose(2),
+        }
+        for way, maximize in ways.items():
+            with self.subTest(maximized_by=way):
+                calculator = self.start()
+                try:
+                    maximize(calculator)
+                    eventually(lambda: self.assertTrue(self.probe.state()["zoomed"]), timeout=10)
+                    calculator.choose(1)
+                    eventually(lambda: self.assert_frame(locked=True))
+                    self.assertTrue(self.probe.state()["zoomed"])
+
+                    self.probe.ask("show restore")
+                    eventually(lambda: self.assertFalse(self.probe.state()["zoomed"]), timeout=10)
+                    eventually(lambda: self.assert_frame(locked=True))
+                    time.sleep(0.5)
+                    restored = self.probe.state()["window"]
+
+                    # It tells the system its size is fixed, and the user
+                    # cannot maximize it again.
+                    size = [restored[2] - restored[0], restored[3] - restored[1]]
+                    self.assertEqual(self.probe.ask("minmax"), {"min": size, "max": size})
+                    self.double_click_caption()
+                    time.sleep(1)
+                    state = self.probe.state()
+                    self.assertFalse(state["zoomed"], "maximized by a double-click on the caption")
+                    self.assertEqual(state["window"], restored)
+                    self.assert_frame(locked=True)
+                    self.assertEqual(calculator.close(), 0)
+                finally:
+                    if calculator.program.poll() is None:
+                        calculator.program.kill()
+                        calculator.program.wait()
+
     def test_picture_mode_after_lock(self):
         calculator = self.start()
         calculator.choose(1)
