@@ -13,7 +13,6 @@
 #include <QScopeGuard>
 
 #include <algorithm>
-#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -42,7 +41,6 @@ const QColor buttonNormal(180, 182, 194);
 const QColor buttonHot(65, 78, 129);
 const QColor buttonPressed(35, 42, 75);
 const QColor buttonFocused(43, 52, 84);
-const QColor buttonDisabled(154, 158, 171);
 const QColor black(0, 0, 0);
 const QColor white(255, 255, 255);
 
@@ -98,16 +96,12 @@ QString Describe(const QList<TRun>& runs)
 }
 
 // Checks a line of device pixels across framed controls that lie side by
-// side and fill the line from end to end (after a lead of the given colour,
-// if any): a frame of one line's width at both ends, of two (one of each
-// control) between neighbours, and between the frames nothing but one of the
-// fills. Returns what is wrong, or nothing.
-QString CheckFramedLine(QList<TRun> runs, int line, int controls, const QList<QColor>& fills,
-    const std::optional<QColor>& lead = std::nullopt)
+// side and fill the line from end to end: a frame of one line's width at both
+// ends, of two (one of each control) between neighbours, and between the
+// frames nothing but one of the fills. Returns what is wrong, or nothing.
+QString CheckFramedLine(const QList<TRun>& runs, int line, int controls, const QList<QColor>& fills)
 {
     const QString shown = Describe(runs);
-    if (lead && !runs.isEmpty() && runs.front().Colour == *lead)
-        runs.removeFirst();
     if (runs.size() != 2 * controls + 1)
         return u"%1 frames and fills expected: %2"_s.arg(2 * controls + 1).arg(shown);
     for (int i = 0; i < runs.size(); ++i) {
@@ -278,7 +272,9 @@ void StyleTest::keyStates()
     QApplication::setActiveWindow(form.get());
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     QPushButton* five = KeyOf(*form, u'5');
-    // The mouse moves over the window as a user's does, entering and leaving the key.
+    // The mouse moves over the window as a user's does, entering and leaving
+    // the key. It goes over the menu bar first: the last row left it over
+    // the display, and without a move in between the key saw no entry.
     const auto moveTo = [&form](const QWidget* widget) {
         QTest::mouseMove(form->windowHandle(), widget->mapTo(form.get(), widget->rect().center()));
     };
