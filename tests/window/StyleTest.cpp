@@ -224,11 +224,12 @@ void StyleTest::bordersOnDevicePixels()
         const QString wrong = CheckFramedLine(Runs(window, Qt::Horizontal, y), line, 4, keys);
         QVERIFY2(wrong.isEmpty(), qPrintable(u"across the row of %1: %2"_s.arg(caption).arg(wrong)));
     }
-    // Down each column of keys a quarter of the way in, through the display
+    // Down each column of keys three quarters of the way in, clear of the
+    // captions and of the display's text at its left, through the display
     // (below the menu bar, which is not checked here).
     for (const QChar caption : u"789+"_s) {
         const QRect key = area(KeyOf(*form, caption));
-        const int x = int((key.left() + key.width() / 4.0) * ratio);
+        const int x = int((key.left() + key.width() * 3 / 4.0) * ratio);
         QList<TRun> runs = Runs(window, Qt::Vertical, x);
         while (!runs.isEmpty() && runs.front().Colour != border)
             runs.removeFirst();
