@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "MessageBox.h"
 #include "WindowSystem.h"
 
 #include <QApplication>
@@ -155,7 +156,7 @@ void TApplication::MessageBox(QMessageBox::Icon icon, const QString& text)
         return;
     }
     QWidget* parent = FMainForm != nullptr && FMainForm->isVisible() ? FMainForm : nullptr;
-    QMessageBox box(icon, Title(), text, QMessageBox::Ok, parent);
+    TMessageBox box(icon, Title(), text, parent);
     box.setWindowIcon(FIcon);
     PlayMessageSound(icon);
     box.exec();

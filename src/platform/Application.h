@@ -57,6 +57,9 @@ public:
     // the window and the desktop entry give it.
     QString Title() const;
 
+    // The program's icon, which every window and box of its own is given.
+    const QIcon& Icon() const { return FIcon; }
+
     // Runs one event handler; whatever escapes it is reported by HandleException
     // and the event loop goes on. Nothing unwinds into the toolkit's frames.
     template <class THandler>

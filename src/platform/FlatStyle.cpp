@@ -14,6 +14,9 @@
 #include <QStyleOption>
 #include <qdrawutil.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // A standard icon of a style, read when it is first drawn or measured.
@@ -141,22 +144,64 @@ void SetWidgetColors(QPalette& palette, QPalette::ColorGroup group, const QWidge
     }
 }
 
-// A rectangle filled with the background and framed by 1 px of the border
-// colour. The edges go bottom, right, left, top, antialiased, as the style
-// sheet draws them, so that fractional scale factors blend the same pixels.
+// Drawing on whole device pixels. While it lives, the painter's coordinates
+// are the device's pixels, with no antialiasing. Logical rectangles are
+// snapped to them edge by edge, each edge to the nearest device pixel, so
+// that two widgets whose logical edges meet also meet at one device pixel,
+// whatever the scale factor; and every line is Line() device pixels wide.
+class TDevicePixels {
+public:
+    explicit TDevicePixels(QPainter& painter)
+        : FPainter(painter)
+        , FToDevice(painter.deviceTransform())
+    {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setWorldTransform(FToDevice.inverted() * painter.worldTransform());
+    }
+    ~TDevicePixels() { FPainter.restore(); }
+    TDevicePixels(const TDevicePixels&) = delete;
+    TDevicePixels& operator=(const TDevicePixels&) = delete;
+
+    // A logical pixel's width rounded, and at least one.
+    int Line() const { return std::max(1, qRound(std::abs(FToDevice.m11()))); }
+
+    QRect Snap(const QRect& rect) const
+    {
+        const QRectF mapped = FToDevice.mapRect(QRectF(rect));
+        return {QPoint(qRound(mapped.left()), qRound(mapped.top())),
+            QPoint(qRound(mapped.right()) - 1, qRound(mapped.bottom()) - 1)};
+    }
+
+    // A frame of the given width inside a device rectangle.
+    void Frame(const QRect& rect, int width, const QColor& colour) const
+    {
+        FPainter.fillRect(QRect(rect.left(), rect.top(), rect.width(), width), colour);
+        FPainter.fillRect(QRect(rect.left(), rect.bottom() - width + 1, rect.width(), width), colour);
+        FPainter.fillRect(QRect(rect.left(), rect.top(), width, rect.height()), colour);
+        FPainter.fillRect(QRect(rect.right() - width + 1, rect.top(), width, rect.height()), colour);
+    }
+
+private:
+    QPainter& FPainter;
+    QTransform FToDevice;
+};
+
+// A rectangle filled on whole device pixels.
+void Fill(QPainter* painter, const QRect& rect, const QBrush& brush)
+{
+    const TDevicePixels device(*painter);
+    painter->fillRect(device.Snap(rect), brush);
+}
+
+// A rectangle filled with the background and framed in the border colour,
+// on whole device pixels.
 void DrawFrame(QPainter* painter, const QRect& rect, const QColor& background, const QColor& border)
 {
-    painter->fillRect(rect, background);
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(border);
-    const QRectF r(rect);
-    painter->drawRect(QRectF(r.x(), r.y() + r.height() - 1, r.width(), 1));
-    painter->drawRect(QRectF(r.x() + r.width() - 1, r.y(), 1, r.height()));
-    painter->drawRect(QRectF(r.x(), r.y(), 1, r.height()));
-    painter->drawRect(QRectF(r.x(), r.y(), r.width(), 1));
-    painter->restore();
+    const TDevicePixels device(*painter);
+    const QRect snapped = device.Snap(rect);
+    painter->fillRect(snapped, background);
+    device.Frame(snapped, device.Line(), border);
 }
 
 // A size with the 1 px frame around it; unknown extents stay unknown.
@@ -253,7 +298,7 @@ void TFlatStyle::drawControl(ControlElement element, const QStyleOption* option,
     }
     if (IsFlatMenuBar(widget)) {
         if (element == CE_MenuBarEmptyArea) {
-            painter->fillRect(option->rect, FColors.MenuBar.Background);
+            Fill(painter, option->rect, FColors.MenuBar.Background);
             return;
         }
         if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
@@ -336,15 +381,32 @@ void TFlatStyle::DrawMenuItem(const QStyleOptionMenuItem& item, QPainter* painte
     const QFont font = painter->font();
     painter->setFont(item.font);
 
-    if (selected)
-        painter->fillRect(rect.adjusted(0, 0, -1, 0), palette.highlight());
+    if (selected) {
+        const TDevicePixels device(*painter);
+        const int line = device.Line();
+        QRect fill = device.Snap(rect);
+        // The fill stays off the menu's frame, whose lines are whole device
+        // lines wide, and a line short of it at the right. (Where an item's
+        // rounded edge falls short of the frame, Qt does not let it paint
+        // the device pixel between: the panel shows there.)
+        if (widget != nullptr && proxy()->pixelMetric(PM_MenuPanelWidth, &item, widget) == 1) {
+            const QRect inner = device.Snap(widget->rect()).adjusted(line, line, -line, -line);
+            fill &= inner;
+            if (rect.right() >= widget->rect().right() - 1)
+                fill.setRight(inner.right());
+        }
+        fill.setRight(fill.right() - line);
+        painter->fillRect(fill, palette.highlight());
+    }
 
     if (item.menuItemType == QStyleOptionMenuItem::Separator) {
-        const int y = rect.y() - 1 + rect.height() / 2;
-        painter->setPen(palette.dark().color());
-        painter->drawLine(rect.x() + 2, y, rect.x() + rect.width() - 4, y);
-        painter->setPen(palette.light().color());
-        painter->drawLine(rect.x() + 2, y + 1, rect.x() + rect.width() - 4, y + 1);
+        // An etched line: a dark line over a light one.
+        const TDevicePixels device(*painter);
+        const int line = device.Line();
+        QRect dark = device.Snap(QRect(rect.x() + 2, rect.y() - 1 + rect.height() / 2, rect.width() - 5, 1));
+        dark.setHeight(line);
+        painter->fillRect(dark, palette.dark());
+        painter->fillRect(dark.translated(0, line), palette.light());
         painter->setFont(font);
         return;
     }
@@ -434,13 +496,13 @@ void TFlatStyle::DrawMenuBarItem(const QStyleOptionMenuItem& item, QPainter* pai
     QStyleOptionMenuItem drawn = item;
     SetOptionColors(drawn.palette, QPalette::ButtonText, QPalette::Button, FColors.MenuBar);
     if (item.state & State_Selected) {
-        painter->fillRect(item.rect, FColors.MenuBarItem.Background);
+        Fill(painter, item.rect, FColors.MenuBarItem.Background);
         SetOptionColors(drawn.palette, QPalette::ButtonText, QPalette::Button, FColors.MenuBarItem);
         QCommonStyle::drawControl(CE_MenuBarItem, &drawn, painter, widget);
         return;
     }
     // Fusion places the caption; its own fill and bottom line stay out of sight.
-    painter->fillRect(item.rect, FColors.MenuBar.Background);
+    Fill(painter, item.rect, FColors.MenuBar.Background);
     drawn.palette.setColor(QPalette::Window, Qt::transparent);
     drawn.palette.setColor(QPalette::Button, Qt::transparent);
     QProxyStyle::drawControl(CE_MenuBarItem, &drawn, painter, widget);
@@ -449,6 +511,17 @@ void TFlatStyle::DrawMenuBarItem(const QStyleOptionMenuItem& item, QPainter* pai
 void TFlatStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
     const QWidget* widget) const
 {
+    if (element == PE_FrameFocusRect && IsFlatButton(widget)) {
+        // Once the keyboard has moved the focus, the focused key shows a
+        // line in its caption's colour, a line's width inside its frame.
+        if (option->state & State_KeyboardFocusChange) {
+            const TDevicePixels device(*painter);
+            const int line = device.Line();
+            device.Frame(device.Snap(option->rect).adjusted(2 * line, 2 * line, -2 * line, -2 * line), line,
+                ButtonFill(option->state).Text);
+        }
+        return;
+    }
     if (element == PE_PanelLineEdit && IsFlatEdit(widget)) {
         DrawFrame(painter, option->rect, FColors.Edit.Background, FColors.Border);
         return;
@@ -486,8 +559,8 @@ QRect TFlatStyle::subElementRect(SubElement element, const QStyleOption* option,
     if (IsFlatButton(widget)) {
         switch (element) {
         case SE_PushButtonContents:
-        case SE_PushButtonFocusRect:
             return Inside(*option);
+        case SE_PushButtonFocusRect: // the mark's place is measured from the key's edge
         case SE_PushButtonBevel:
         case SE_PushButtonLayoutItem:
             return option->rect;

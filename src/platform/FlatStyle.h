@@ -3,9 +3,17 @@
 //
 // Buttons and the display are filled in their state's colour inside a 1 px
 // frame, the menu bar's item under the mouse or open in the selection colour.
-// Menus are a panel in the window colour inside a 1 px frame, with the classic
-// layout of a check column, the text and the shortcut; the selected item is
-// filled in the selection colour, disabled items are etched.
+// A key focused from the keyboard shows a line in its caption's colour inside
+// the frame. Menus are a panel in the window colour inside a 1 px frame, with
+// the classic layout of a check column, the text and the shortcut; the
+// selected item is filled in the selection colour, disabled items are etched.
+//
+// Fills, frames and lines lie on whole device pixels at any scale factor:
+// each edge is rounded to the nearest device pixel, and a 1 px line is as
+// many device pixels wide as the scale factor rounded (at least one), so the
+// frames keep the style's colours with no blended edge, and neighbouring
+// keys meet in a line of one width all over the keypad. Text is drawn as Qt
+// draws it.
 //
 // Metrics and widget palettes are those of the equivalent style-sheet rules
 // over Fusion. Drawing here instead of through a style sheet keeps Qt's font

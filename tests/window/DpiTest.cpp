@@ -1,6 +1,7 @@
 // The window scales with the screen's device pixel ratio: its sizes are set
 // at 96 DPI, and at a scale factor of 2 every one of them, text included,
-// doubles in device pixels. Run once per scale factor (QT_SCALE_FACTOR).
+// doubles in device pixels (at 1.25 grows by a quarter, and so on). Run once
+// per scale factor (QT_SCALE_FACTOR).
 #include "WindowFixture.h"
 
 #include <QWindow>
@@ -35,7 +36,7 @@ int InkHeight(const QImage& image)
 
 void DpiTest::clientAreaAndText()
 {
-    const qreal expected = qEnvironmentVariableIntValue("QT_SCALE_FACTOR");
+    const qreal expected = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble();
     QVERIFY2(expected >= 1, "QT_SCALE_FACTOR must be set");
 
     const auto form = ShownForm();

@@ -5,7 +5,14 @@
 #include "platform/StyleManager.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QTimer>
+
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -13,13 +20,24 @@ class ErrorReportTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void messageGetsFullStop_data();
     void messageGetsFullStop();
     void senderThatIsNoButton();
     void emptyCaption();
     void realErrorBox();
+    void longMessageShownWhole();
     void missingStyle();
 };
+
+void ErrorReportTest::initTestCase()
+{
+    // QTEST_MAIN made the application object; this adds what the program's
+    // start-up adds to it, the icon among it.
+    int argc = 0;
+    Application.Initialize(argc, nullptr);
+    QVERIFY(!Application.Icon().isNull());
+}
 
 void ErrorReportTest::messageGetsFullStop_data()
 {
@@ -80,6 +98,7 @@ void ErrorReportTest::realErrorBox()
     QString title;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    qint64 windowIcon = 0;
     bool seen = false;
     // The box runs its own modal loop; the timer fires inside it.
     QTimer::singleShot(0, [&] {
@@ -90,6 +109,7 @@ void ErrorReportTest::realErrorBox()
         title = box->windowTitle();
         text = box->text();
         icon = box->icon();
+        windowIcon = box->windowIcon().cacheKey();
         box->accept();
     });
     Application.Dispatch([] { throw EConvertError(u"Error"); });
@@ -97,6 +117,73 @@ void ErrorReportTest::realErrorBox()
     QCOMPARE(title, u"Калькулятор"_s);
     QCOMPARE(text, u"'Error' is not a valid floating point value."_s);
     QCOMPARE(icon, QMessageBox::Critical);
+    // The program's own icon, though no window of the program's is shown
+    // and the application has none yet (as for a box before the window).
+    QCOMPARE(windowIcon, Application.Icon().cacheKey());
+}
+
+void ErrorReportTest::longMessageShownWhole()
+{
+    // A 400-digit entry is past the largest double: its message holds a
+    // word far wider than any screen.
+    const auto form = ShownForm();
+    QVERIFY(form);
+    const QString digits(400, u'9');
+    form->Edit1->SetText(digits);
+    const QString message = u"'%1' is not a valid floating point value."_s.arg(digits);
+
+    bool seen = false;
+    QString text;
+    QString shown;
+    QString copied;
+    QRect frame;
+    QRect screen;
+    int scrollRange = -1;
+    int needed = 0; // the width the text needs, and the width it has
+    int given = 0;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr)
+            return;
+        seen = true;
+        text = box->text();
+        frame = box->frameGeometry();
+        screen = box->screen()->availableGeometry();
+        // Shown in Qt's label or in a text view.
+        const auto* label = box->findChild<QLabel*>(u"qt_msgbox_label"_s);
+        const auto* view = box->findChild<QTextEdit*>();
+        if (label != nullptr && label->isVisible()) {
+            shown = label->text();
+            scrollRange = 0;
+            needed = label->minimumSizeHint().width();
+            given = label->width();
+        } else if (view != nullptr && view->isVisible()) {
+            shown = view->toPlainText();
+            scrollRange = view->verticalScrollBar()->maximum();
+            needed = int(std::ceil(view->document()->idealWidth()));
+            given = view->viewport()->width();
+        }
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+        copied = QGuiApplication::clipboard()->text();
+        box->accept();
+    });
+    Press(*form, u"+"_s);
+    QVERIFY(seen);
+    QCOMPARE(text, message);
+    // Every character shows: the text wrapped inside the box, with nothing
+    // to scroll to.
+    QCOMPARE(shown, message);
+    QCOMPARE(scrollRange, 0);
+    QVERIFY2(needed <= given, qPrintable(u"text %1 wide in %2"_s.arg(needed).arg(given)));
+    QVERIFY2(screen.contains(frame),
+        qPrintable(u"box %1,%2 %3x%4 on a screen of %5x%6"_s.arg(frame.x())
+                       .arg(frame.y())
+                       .arg(frame.width())
+                       .arg(frame.height())
+                       .arg(screen.width())
+                       .arg(screen.height())));
+    QVERIFY2(copied.contains(message), qPrintable(copied));
 }
 
 void ErrorReportTest::missingStyle()

@@ -12,6 +12,8 @@
 #include <QPalette>
 #include <QScopeGuard>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 class StyleTest : public QObject {
@@ -22,9 +24,100 @@ private slots:
     void lookup_data();
     void lookup();
     void appliedColors();
+    void bordersOnDevicePixels();
+    void keyStates_data();
+    void keyStates();
     void menuColors();
     void keysTakeWindowFont();
 };
+
+namespace {
+
+const QColor border(154, 160, 185);
+const QColor windowColour(227, 229, 234);
+const QColor edit(255, 255, 255);
+const QColor selection(132, 156, 208);
+const QColor buttonNormal(180, 182, 194);
+const QColor buttonHot(65, 78, 129);
+const QColor buttonPressed(35, 42, 75);
+const QColor buttonFocused(43, 52, 84);
+const QColor black(0, 0, 0);
+const QColor white(255, 255, 255);
+
+// The width of the style's lines in device pixels: a logical pixel's width,
+// rounded, at least one.
+int LineWidth(qreal devicePixelRatio)
+{
+    return std::max(1, qRound(devicePixelRatio));
+}
+
+// The device pixel in which the middle of a logical pixel lies.
+QPoint DevicePixel(const QPoint& logical, qreal devicePixelRatio)
+{
+    return {int((logical.x() + 0.5) * devicePixelRatio), int((logical.y() + 0.5) * devicePixelRatio)};
+}
+
+// The device pixels a logical rectangle touches.
+QRect DeviceArea(const QRect& logical, qreal devicePixelRatio)
+{
+    const QRectF area(QPointF(logical.topLeft()) * devicePixelRatio, QSizeF(logical.size()) * devicePixelRatio);
+    return area.toAlignedRect();
+}
+
+// A run of one colour along a line of pixels.
+struct TRun {
+    QColor Colour;
+    int Length;
+};
+
+// The runs along a row (or a column) of an image.
+QList<TRun> Runs(const QImage& image, Qt::Orientation along, int at)
+{
+    QList<TRun> runs;
+    const int length = along == Qt::Horizontal ? image.width() : image.height();
+    for (int i = 0; i < length; ++i) {
+        const QColor colour = along == Qt::Horizontal ? image.pixelColor(i, at) : image.pixelColor(at, i);
+        if (!runs.isEmpty() && runs.back().Colour == colour)
+            ++runs.back().Length;
+        else
+            runs.append({colour, 1});
+    }
+    return runs;
+}
+
+QString Describe(const QList<TRun>& runs)
+{
+    QStringList parts;
+    for (const TRun& run : runs) {
+        const QColor& c = run.Colour;
+        parts.append(u"(%1,%2,%3)x%4"_s.arg(c.red()).arg(c.green()).arg(c.blue()).arg(run.Length));
+    }
+    return parts.join(u' ');
+}
+
+// Checks a line of device pixels across framed controls that lie side by
+// side and fill the line from end to end: a frame of one line's width at both
+// ends, of two (one of each control) between neighbours, and between the
+// frames nothing but one of the fills. Returns what is wrong, or nothing.
+QString CheckFramedLine(const QList<TRun>& runs, int line, int controls, const QList<QColor>& fills)
+{
+    const QString shown = Describe(runs);
+    if (runs.size() != 2 * controls + 1)
+        return u"%1 frames and fills expected: %2"_s.arg(2 * controls + 1).arg(shown);
+    for (int i = 0; i < runs.size(); ++i) {
+        if (i % 2 == 1) {
+            if (!fills.contains(runs[i].Colour))
+                return u"a colour that is no fill in run %1: %2"_s.arg(i).arg(shown);
+            continue;
+        }
+        const int width = i == 0 || i == runs.size() - 1 ? line : 2 * line;
+        if (runs[i].Colour != border || runs[i].Length != width)
+            return u"a frame of %1 pixels expected in run %2: %3"_s.arg(width).arg(i).arg(shown);
+    }
+    return {};
+}
+
+} // namespace
 
 void StyleTest::carriedStyles()
 {
@@ -85,7 +178,7 @@ void StyleTest::appliedColors()
         QCOMPARE(QColor(framed.pixel(framed.width() / 2, framed.height() - 1)), QColor(154, 160, 185));
     }
     const QPoint menuBar = form->menuBar()->geometry().topRight() + QPoint(-10, 5);
-    QCOMPARE(QColor(window.pixel(menuBar)), QColor(227, 229, 234));
+    QCOMPARE(QColor(window.pixel(DevicePixel(menuBar, window.devicePixelRatio()))), QColor(227, 229, 234));
 
     // Disabled buttons take the disabled colours.
     QPushButton* one = KeyOf(*form, u'1');
@@ -99,8 +192,9 @@ namespace {
 // Whether any pixel of the area (in the image's own pixels) has the colour.
 bool Holds(const QImage& image, const QRect& area, const QColor& colour)
 {
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
             if (image.pixelColor(x, y) == colour)
                 return true;
         }
@@ -110,43 +204,166 @@ bool Holds(const QImage& image, const QRect& area, const QColor& colour)
 
 } // namespace
 
+void StyleTest::bordersOnDevicePixels()
+{
+    QVERIFY(TStyleManager::TrySetStyle(u"Cyan Night"_s, false));
+    const auto form = ShownForm();
+    QVERIFY(form);
+    const QImage window = form->grab().toImage();
+    const qreal ratio = window.devicePixelRatio();
+    QCOMPARE(ratio, form->devicePixelRatioF());
+    const int line = LineWidth(ratio);
+    const QList<QColor> keys{buttonNormal, buttonFocused};
+    const auto area
+        = [&form](const QWidget* widget) { return QRect(widget->mapTo(form.get(), QPoint()), widget->size()); };
+
+    // Across each row of keys a quarter of the way down, clear of the captions.
+    for (const QChar caption : u"7410"_s) {
+        const QRect key = area(KeyOf(*form, caption));
+        const int y = int((key.top() + key.height() / 4.0) * ratio);
+        const QString wrong = CheckFramedLine(Runs(window, Qt::Horizontal, y), line, 4, keys);
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"across the row of %1: %2"_s.arg(caption).arg(wrong)));
+    }
+    // Down each column of keys three quarters of the way in, clear of the
+    // captions and of the display's text at its left, through the display
+    // (below the menu bar, which is not checked here).
+    for (const QChar caption : u"789+"_s) {
+        const QRect key = area(KeyOf(*form, caption));
+        const int x = int((key.left() + key.width() * 3 / 4.0) * ratio);
+        QList<TRun> runs = Runs(window, Qt::Vertical, x);
+        while (!runs.isEmpty() && runs.front().Colour != border)
+            runs.removeFirst();
+        const QString wrong = CheckFramedLine(runs, line, 5, QList<QColor>{edit} + keys);
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"down the column of %1: %2"_s.arg(caption).arg(wrong)));
+    }
+    // Across the display above its text.
+    const int y = int((area(form->Edit1).top() + 3.5) * ratio);
+    const QString wrong = CheckFramedLine(Runs(window, Qt::Horizontal, y), line, 1, {edit});
+    QVERIFY2(wrong.isEmpty(), qPrintable(u"across the display: %1"_s.arg(wrong)));
+}
+
+void StyleTest::keyStates_data()
+{
+    QTest::addColumn<QString>("focus"); // none, or how the key got it: "click" or "tab"
+    QTest::addColumn<bool>("underMouse");
+    QTest::addColumn<bool>("pressed");
+    QTest::addColumn<QColor>("fill");
+    QTest::addColumn<QColor>("mark"); // the focus mark's colour, or none
+    QTest::newRow("plain") << QString() << false << false << buttonNormal << QColor();
+    QTest::newRow("under the mouse") << QString() << true << false << buttonHot << QColor();
+    QTest::newRow("pressed") << QString() << true << true << buttonPressed << QColor();
+    QTest::newRow("focused by a click") << u"click"_s << false << false << buttonFocused << QColor();
+    QTest::newRow("focused from the keyboard") << u"tab"_s << false << false << buttonFocused << white;
+    QTest::newRow("focused, under the mouse") << u"tab"_s << true << false << buttonHot << white;
+    QTest::newRow("focused, pressed") << u"tab"_s << true << true << buttonPressed << white;
+}
+
+// A key's fill and focus mark in each state, along a line a quarter of the
+// way down the key: its frame, then the mark a line's width inside it.
+void StyleTest::keyStates()
+{
+    QFETCH(QString, focus);
+    QFETCH(bool, underMouse);
+    QFETCH(bool, pressed);
+    QFETCH(QColor, fill);
+    QFETCH(QColor, mark);
+    QVERIFY(TStyleManager::TrySetStyle(u"Cyan Night"_s, false));
+    const auto form = ShownForm();
+    QVERIFY(form);
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QPushButton* five = KeyOf(*form, u'5');
+    // The mouse moves over the window as a user's does, entering and leaving
+    // the key. It goes over the menu bar first: the last row left it over
+    // the display, and without a move in between the key saw no entry.
+    const auto moveTo = [&form](const QWidget* widget) {
+        QTest::mouseMove(form->windowHandle(), widget->mapTo(form.get(), widget->rect().center()));
+    };
+    moveTo(form->menuBar());
+    moveTo(form->Edit1);
+    if (focus == u"click") {
+        five->setFocus(Qt::MouseFocusReason);
+    } else if (focus == u"tab") {
+        form->Edit1->setFocus();
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(five->hasFocus(), !focus.isEmpty());
+    moveTo(underMouse ? static_cast<QWidget*>(five) : form->Edit1);
+    QTRY_COMPARE(five->underMouse(), underMouse);
+    if (pressed)
+        QTest::mousePress(five, Qt::LeftButton);
+    const QImage key = five->grab().toImage();
+    if (pressed)
+        QTest::mouseRelease(five, Qt::LeftButton);
+
+    const int line = LineWidth(key.devicePixelRatio());
+    QList<TRun> expected{{border, line}};
+    if (mark.isValid())
+        expected += {{fill, line}, {mark, line}, {fill, key.width() - 6 * line}, {mark, line}, {fill, line}};
+    else
+        expected += {{fill, key.width() - 2 * line}};
+    expected += {{border, line}};
+    QCOMPARE(Describe(Runs(key, Qt::Horizontal, key.height() / 4)), Describe(expected));
+}
+
 void StyleTest::menuColors()
 {
-    const QColor window(227, 229, 234), border(154, 160, 185), selection(132, 156, 208);
-    const QColor text(0, 0, 0), selectedText(255, 255, 255), disabledText(147, 147, 147);
     QVERIFY(TStyleManager::TrySetStyle(u"Cyan Night"_s, false));
     const auto form = ShownForm();
     QVERIFY(form);
 
-    // The window menu with the size lock checked and picture mode selected.
+    // The window menu opened from the menu bar, with the size lock checked
+    // and picture mode selected.
     form->N2->trigger();
+    QMenuBar* bar = form->menuBar();
+    bar->setActiveAction(form->N1->menuAction());
     QMenu* menu = form->N1;
-    menu->popup(form->mapToGlobal(QPoint(0, 0)));
     QVERIFY(QTest::qWaitForWindowExposed(menu));
     menu->setActiveAction(form->N3);
-    QImage shot = menu->grab().toImage();
-    QCOMPARE(shot.size(), menu->size());
+
+    // The open menu's title in the selection colour, the rest of the bar in the window colour.
+    const QImage barShot = bar->grab().toImage();
+    const qreal barRatio = barShot.devicePixelRatio();
+    const QRect title = bar->actionGeometry(form->N1->menuAction());
+    QCOMPARE(barShot.pixelColor(DevicePixel(title.topLeft() + QPoint(1, 1), barRatio)), selection);
+    QCOMPARE(barShot.pixelColor(DevicePixel(title.bottomRight() - QPoint(1, 1), barRatio)), selection);
+    QVERIFY(Holds(barShot, DeviceArea(title, barRatio), white));
+    QCOMPARE(barShot.pixelColor(DevicePixel(QPoint(bar->width() - 10, title.center().y()), barRatio)), windowColour);
+
+    const QImage shot = menu->grab().toImage();
+    const qreal ratio = shot.devicePixelRatio();
+    const int line = LineWidth(ratio);
+    QCOMPARE(shot.size(), menu->size() * ratio);
     const QRect lock = menu->actionGeometry(form->N2);
     const QRect picture = menu->actionGeometry(form->N3);
-    // A panel in the window colour inside a 1 px frame.
-    QCOMPARE(shot.pixelColor(0, 0), border);
-    QCOMPARE(shot.pixelColor(shot.width() - 1, lock.center().y()), border);
-    QCOMPARE(shot.pixelColor(shot.width() / 2, shot.height() - 1), border);
     QCOMPARE(lock.top(), 1);
-    QCOMPARE(shot.pixelColor(lock.right() - 2, lock.center().y()), window);
-    // The selected item in the selection colour, but for its last column.
-    QCOMPARE(shot.pixelColor(picture.right() - 2, picture.center().y()), selection);
-    QCOMPARE(shot.pixelColor(picture.right(), picture.center().y()), window);
-    QVERIFY(Holds(shot, picture, selectedText));
-    QVERIFY(!Holds(shot, picture, text));
+    // A panel in the window colour inside a frame; the selected item in the
+    // selection colour from the frame on, but for a line at its right.
+    QCOMPARE(Describe(Runs(shot, Qt::Horizontal, DevicePixel(lock.topLeft() + QPoint(0, 2), ratio).y())),
+        Describe({{border, line}, {windowColour, shot.width() - 2 * line}, {border, line}}));
+    QCOMPARE(Describe(Runs(shot, Qt::Horizontal, DevicePixel(picture.topLeft() + QPoint(0, 2), ratio).y())),
+        Describe({{border, line}, {selection, shot.width() - 3 * line}, {windowColour, line}, {border, line}}));
+    // Down the menu right of the captions: the frame at the top and bottom,
+    // in between only the panel and the selection.
+    const QList<TRun> down = Runs(shot, Qt::Vertical, DevicePixel(QPoint(lock.right() - 4, 0), ratio).x());
+    const QString shown = Describe(down);
+    QVERIFY2(down.size() >= 4, qPrintable(shown));
+    QVERIFY2(down.front().Colour == border && down.front().Length == line, qPrintable(shown));
+    QVERIFY2(down.back().Colour == border && down.back().Length == line, qPrintable(shown));
+    for (qsizetype i = 1; i + 1 < down.size(); ++i)
+        QVERIFY2(down[i].Colour == windowColour || down[i].Colour == selection, qPrintable(shown));
+    QVERIFY(Holds(shot, DeviceArea(picture, ratio), white));
+    QVERIFY(!Holds(shot, DeviceArea(picture, ratio), black));
     // The check mark and the caption in the text colour.
     const QRect checkColumn(lock.left(), lock.top(), 12, lock.height());
-    QVERIFY(Holds(shot, checkColumn, text));
-    QVERIFY(Holds(shot, lock.adjusted(12, 0, 0, 0), text));
+    QVERIFY(Holds(shot, DeviceArea(checkColumn, ratio), black));
+    QVERIFY(Holds(shot, DeviceArea(lock.adjusted(12, 0, 0, 0), ratio), black));
     menu->close();
 
     // The display's context menu: of its items only "copy" is enabled when
     // all the text is selected.
+    const QColor disabledText(147, 147, 147);
     form->Edit1->setFocus();
     form->Edit1->selectAll();
     const QPoint at(10, 10);
@@ -155,15 +372,15 @@ void StyleTest::menuColors()
     auto* context = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     QVERIFY(context != nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(context));
-    shot = context->grab().toImage();
+    const QImage contextShot = context->grab().toImage();
     int disabled = 0;
     for (QAction* action : context->actions()) {
         if (action->isSeparator() || action->isEnabled())
             continue;
         ++disabled;
-        const QRect item = context->actionGeometry(action);
-        QVERIFY(Holds(shot, item, disabledText));
-        QVERIFY(!Holds(shot, item, text));
+        const QRect item = DeviceArea(context->actionGeometry(action), ratio);
+        QVERIFY(Holds(contextShot, item, disabledText));
+        QVERIFY(!Holds(contextShot, item, black));
     }
     QVERIFY(disabled > 0);
     context->close();

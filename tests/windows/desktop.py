@@ -5,8 +5,9 @@ the same desktop reads the window back (rectangles, maximized state, style
 bits, DPI, pixels) and presses keys; the mouse is the X server's, whose
 screen the desktop covers.
 
-Run once per DPI (DESKTOP_DPI, 96 or 192): the program is per-monitor DPI
-aware through its manifest, so at 192 DPI everything doubles."""
+Run once per DPI (DESKTOP_DPI: 96, 120, 144 or 192): the program is
+per-monitor DPI aware through its manifest, so its sizes grow with the DPI,
+by a quarter at 120 DPI and twice at 192."""
 
 import json
 import os
@@ -26,14 +27,16 @@ PROBE_EXE = os.environ["PROBE_EXE"]
 WINE_RUN = os.environ["WINE_RUN"]
 PICTURE = os.environ["PICTURE"]
 DPI = int(os.environ["DESKTOP_DPI"])
-SCALE = DPI // 96
+SCALE = DPI / 96
 
 CAPTION = "Калькулятор"
 DESKTOP = (1280, 800)
 KEYPAD = ["789+", "456-", "123*", "0C=/"]
-CLIENT, DISPLAY_HEIGHT = 300 * SCALE, 38 * SCALE
+CLIENT, DISPLAY_HEIGHT = round(300 * SCALE), round(38 * SCALE)
 BORDER = (154, 160, 185)
 WINDOW_COLOUR = (227, 229, 234)
+DISPLAY_COLOUR = (255, 255, 255)
+KEY_COLOURS = [(180, 182, 194), (65, 78, 129), (43, 52, 84)]  # plain, under the mouse, focused
 
 WS_MAXIMIZEBOX = 0x00010000
 WS_MINIMIZEBOX = 0x00020000
@@ -44,6 +47,35 @@ WS_CAPTION = 0x00C00000
 
 def wineserver():
     return shutil.which("wineserver64", path="/usr/lib/wine:" + os.environ.get("PATH", "")) or "wineserver"
+
+
+def runs(pixels):
+    """Runs of one colour along a line of pixels: [(colour, length)]."""
+    found = []
+    for pixel in pixels:
+        if found and found[-1][0] == pixel:
+            found[-1][1] += 1
+        else:
+            found.append([pixel, 1])
+    return [tuple(run) for run in found]
+
+
+def framed_line_fault(line_runs, line, controls, fills):
+    """What is wrong with a line of device pixels across framed controls that
+    lie side by side and fill it from end to end: a frame of one line's width
+    at both ends and of two (one of each control) between neighbours, and
+    between the frames only one of the fills. None if nothing is."""
+    if len(line_runs) != 2 * controls + 1:
+        return f"{2 * controls + 1} frames and fills expected: {line_runs}"
+    for i, (colour, length) in enumerate(line_runs):
+        if i % 2:
+            if colour not in fills:
+                return f"a colour that is no fill in run {i}: {line_runs}"
+            continue
+        width = line if i in (0, len(line_runs) - 1) else 2 * line
+        if (colour, length) != (BORDER, width):
+            return f"a frame of {width} pixels expected in run {i}: {line_runs}"
+    return None
 
 
 class Probe:
@@ -92,7 +124,7 @@ class Calculator:
         # Qt's menu bar lies inside the client area, above the display.
         self.menu_bar = bottom - top - CLIENT
         self.top = top + self.menu_bar
-        wait_for(lambda: self.pixel(self.left, self.top) == BORDER, "the first paint", timeout=30)
+        wait_for(lambda: self.pixel(self.left, self.top + DISPLAY_HEIGHT // 2) == BORDER, "the first paint", timeout=30)
         self.zero = self.steady_display(lambda shown: len(set(shown)) > 2)
 
     def pixel(self, x, y):
@@ -136,7 +168,7 @@ class Calculator:
         with the keyboard."""
         state = self.probe.state()
         left, top = state["client"][:2]
-        self.click(left + 20 * SCALE, top + self.menu_bar // 2)
+        self.click(left + round(20 * SCALE), top + self.menu_bar // 2)
         time.sleep(0.5)
         for _ in range(item):
             self.probe.ask("key down")
@@ -203,7 +235,7 @@ class VirtualDesktopTest(unittest.TestCase):
             self.assertGreater(client[1], work[1])
         # The menu bar's top row is on the screen, and the picture starts right
         # below it, at its natural size from its top-left corner.
-        eventually(lambda: self.assertEqual(calculator.pixel(client[0] + 200 * SCALE, client[1]), WINDOW_COLOUR))
+        eventually(lambda: self.assertEqual(calculator.pixel(client[0] + round(200 * SCALE), client[1]), WINDOW_COLOUR))
         picture = Image.open(PICTURE).convert("RGB")
         region = (400, 300)
         top = client[1] + calculator.menu_bar
@@ -329,6 +361,32 @@ class VirtualDesktopTest(unittest.TestCase):
                     if calculator.program.poll() is None:
                         calculator.program.kill()
                         calculator.program.wait()
+
+    def test_borders_on_device_pixels(self):
+        """The style's lines lie on whole device pixels at any DPI: across
+        each row of keys and down each column of keys through the display,
+        only the style's colours, and frames of one line at the ends and of
+        two between neighbours. A line is the scale factor rounded wide."""
+        calculator = self.start()
+        line = max(1, round(SCALE))
+        left, top, right, bottom = calculator.state["client"]
+        shot = self.probe.capture(left, top, right - left, bottom - top)
+        cell_w, cell_h = 300 / 4, (300 - 38) / 4
+        for row in range(4):
+            y = calculator.menu_bar + int((38 + (row + 0.25) * cell_h) * SCALE)
+            found = runs(shot.getpixel((x, y)) for x in range(shot.width))
+            fault = framed_line_fault(found, line, 4, KEY_COLOURS)
+            self.assertIsNone(fault, f"across the keys of row {row}")
+        for column in range(4):
+            # Three quarters of the way in: clear of the display's text.
+            x = int((column + 0.75) * cell_w * SCALE)
+            found = runs(shot.getpixel((x, y)) for y in range(shot.height))
+            # The menu bar above the display is not checked here.
+            while found and found[0][0] != BORDER:
+                found.pop(0)
+            fault = framed_line_fault(found, line, 5, [DISPLAY_COLOUR] + KEY_COLOURS)
+            self.assertIsNone(fault, f"down the keys of column {column}")
+        self.assertEqual(calculator.close(), 0)
 
     def test_picture_mode_after_lock(self):
         calculator = self.start()
