@@ -2,6 +2,8 @@
 paints; its error boxes belong to it; a missing style is reported once before
 the window opens; and closing the window ends the program with exit code 0."""
 
+import configparser
+import glob
 import os
 import sys
 import unittest
@@ -16,6 +18,8 @@ STYLE_WINDOW = (227, 229, 234)
 STYLE_BUTTON = (180, 182, 194)
 KEYPAD = ["789+", "456-", "123*", "0C=/"]
 ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
+DESKTOP_ENTRY, = glob.glob(os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                        "..", "..", "res", "linux", "*.desktop"))
 
 
 def client_area(session, window):
@@ -96,6 +100,13 @@ class StartupTest(unittest.TestCase):
 
         # One icon of each size the desktop may ask for.
         self.assertEqual(sorted(icon_sizes(s, window)), [(n, n) for n in ICON_SIZES])
+        # An X11 desktop finds the window's desktop entry, and with it the
+        # name and icon of its taskbar and switcher entries, by the
+        # window's class.
+        entry = configparser.ConfigParser(interpolation=None)
+        entry.optionxform = str
+        entry.read(DESKTOP_ENTRY, encoding="utf-8")
+        self.assertEqual(window.get_wm_class()[1], entry["Desktop Entry"].get("StartupWMClass"))
 
         # An error box belongs to the window: the window manager keeps it
         # above the window and places it there.
