@@ -8,6 +8,8 @@ import os
 import sys
 import unittest
 
+from Xlib import X, Xatom
+
 import xharness
 from xharness import settle, wait_for
 
@@ -119,6 +121,23 @@ class StartupTest(unittest.TestCase):
         s.close_window(window)
         self.assertEqual(program.wait(timeout=10), 0)
 
+    def test_centred_on_the_monitor_beside_a_panel(self):
+        # A panel reserves a strip of the screen (a strut): the work area
+        # shrinks, but the window is centred on the monitor as a whole, as
+        # the system centres its own windows.
+        s = self.session
+        panel = 100
+        add_panel(s, panel)
+        program = s.launch([CALCULATOR])
+        window = self.wait_main()
+        x, y, width, height = s.geometry(window)
+        screen_w, screen_h = s.screen
+        left, _, top, _ = s.prop(window, "_NET_FRAME_EXTENTS")
+        self.assertLessEqual(abs(x - left - (screen_w - width) / 2), 1, "frame's left edge")
+        self.assertLessEqual(abs(y - top - (screen_h - height) / 2), 1, "frame's top edge")
+        s.close_window(window)
+        self.assertEqual(program.wait(timeout=10), 0)
+
     def test_display_going_away_ends_the_program_without_a_crash(self):
         # Qt ends the program with exit(1) when the display connection breaks
         # (the X server ends, or a remote session drops): the program must go
@@ -159,6 +178,26 @@ class StartupTest(unittest.TestCase):
 
         s.close_window(window)
         self.assertEqual(program.wait(timeout=10), 0)
+
+
+def add_panel(session, height):
+    """A panel along the top of the screen, as desktops have, that reserves
+    its height there; returns once the window manager has taken the strip
+    out of the work area."""
+    s = session
+    screen = s.d.screen()
+    width = s.screen[0]
+    panel = s.root.create_window(0, 0, width, height, 0, screen.root_depth, X.InputOutput,
+                                 X.CopyFromParent, background_pixel=screen.black_pixel)
+    panel.change_property(s.atom("_NET_WM_WINDOW_TYPE"), Xatom.ATOM, 32, [s.atom("_NET_WM_WINDOW_TYPE_DOCK")])
+    panel.change_property(s.atom("_NET_WM_STRUT"), Xatom.CARDINAL, 32, [0, 0, height, 0])
+    panel.change_property(s.atom("_NET_WM_STRUT_PARTIAL"), Xatom.CARDINAL, 32,
+                          [0, 0, height, 0, 0, 0, 0, 0, 0, width - 1, 0, 0])
+    panel.map()
+    s.d.sync()
+    wait_for(lambda: s.prop(s.root, "_NET_WORKAREA")[:4] == [0, height, width, s.screen[1] - height],
+             "the work area below the panel")
+    return panel
 
 
 X_REVERT_TO_PARENT = 2
