@@ -5,8 +5,11 @@ the window opens; and closing the window ends the program with exit code 0."""
 import configparser
 import glob
 import os
+import shutil
 import sys
+import tempfile
 import unittest
+from unittest import mock
 
 from Xlib import X, Xatom
 
@@ -137,6 +140,25 @@ class StartupTest(unittest.TestCase):
         self.assertLessEqual(abs(y - top - (screen_h - height) / 2), 1, "frame's top edge")
         s.close_window(window)
         self.assertEqual(program.wait(timeout=10), 0)
+
+    def test_writes_nothing_into_the_home_folder(self):
+        # What the window manager and the program keep (openbox its log and
+        # session files) stays in the session's temporary folder.
+        home = tempfile.mkdtemp(prefix="calc-home-")
+        self.addCleanup(shutil.rmtree, home)
+        with mock.patch.dict(os.environ, HOME=home):
+            s = self.session = xharness.Session()
+            self.addCleanup(s.close)
+            program = s.launch([CALCULATOR])
+            window = self.wait_main()
+            press(s, window, "5/0==")
+            box = s.wait_client(lambda w, t: t == CAPTION and self.is_box(w), "the error box")
+            s.close_window(box)
+            s.close_window(window)
+            self.assertEqual(program.wait(timeout=10), 0)
+            s.close()
+        self.assertEqual([os.path.relpath(os.path.join(d, n), home)
+                          for d, folders, files in os.walk(home) for n in folders + files], [])
 
     def test_display_going_away_ends_the_program_without_a_crash(self):
         # Qt ends the program with exit(1) when the display connection breaks
