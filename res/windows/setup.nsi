@@ -71,8 +71,8 @@ Function .onInit
     ; The program is built on Qt 6, which runs on Windows 10 and later: on
     ; an older Windows stop before anything is written.
     ${IfNot} ${AtLeastWin10}
-        MessageBox MB_ICONSTOP "Программе «${PRODUCT}» нужна Windows 10 или более новая Windows. \
-            На этой версии Windows её нельзя установить." /SD IDOK
+        MessageBox MB_ICONSTOP "Для программы «${PRODUCT}» нужна Windows 10 или более поздняя \
+            версия Windows. Установка прервана: ничего не установлено." /SD IDOK
         SetErrorLevel 1150 ; ERROR_OLD_WIN_VERSION
         Quit
     ${EndIf}
