@@ -38,6 +38,8 @@ test_packages=(
     python3 python3-xlib python3-pil python3-pyatspi at-spi2-core dbus
     libx11-dev libxdamage-dev
     desktop-file-utils appstream file
+    # The packaged program's application id, read as a Wayland compositor gets it.
+    weston qt6-wayland
     # The icon's generator packs and lists the .ico with icotool.
     icoutils
 )

@@ -24,6 +24,7 @@ SetDateSave off
 !include MUI2.nsh
 !include FileFunc.nsh
 !include LogicLib.nsh
+!include WinVer.nsh
 
 !define PRODUCT "Калькулятор"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\io.github.kalkulyator.Calculator"
@@ -67,6 +68,14 @@ VIAddVersionKey /LANG=${LANG_RUSSIAN} LegalCopyright "© ${CALC_PUBLISHER}"
 !macroend
 
 Function .onInit
+    ; The program is built on Qt 6, which runs on Windows 10 and later: on
+    ; an older Windows stop before anything is written.
+    ${IfNot} ${AtLeastWin10}
+        MessageBox MB_ICONSTOP "Для программы «${PRODUCT}» нужна Windows 10 или более поздняя \
+            версия Windows. Установка прервана: ничего не установлено." /SD IDOK
+        SetErrorLevel 1150 ; ERROR_OLD_WIN_VERSION
+        Quit
+    ${EndIf}
     !insertmacro RequireAdmin
 FunctionEnd
 
@@ -113,7 +122,23 @@ SectionEnd
 Section "Uninstall"
     SetShellVarContext all
     Delete "$INSTDIR\calculator.exe"
-    Delete "$INSTDIR\${UNINSTALLER}"
+    ; Started as uninstall.exe, the uninstaller runs a copy of itself from
+    ; the temporary folder, which does this work, and ends. Until it has
+    ; ended its file cannot be deleted, so the copy tries again for a while.
+    ; Run in place (_?=, as the installer runs it) it cannot delete itself:
+    ; whoever ran it does.
+    ${If} $EXEPATH != "$INSTDIR\${UNINSTALLER}"
+        StrCpy $0 0
+        ${Do}
+            Delete "$INSTDIR\${UNINSTALLER}"
+            ${IfNot} ${FileExists} "$INSTDIR\${UNINSTALLER}"
+            ${OrIf} $0 >= 300
+                ${ExitDo}
+            ${EndIf}
+            Sleep 100
+            IntOp $0 $0 + 1
+        ${Loop}
+    ${EndIf}
     RMDir "$INSTDIR"
     Delete "${SHORTCUT}"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"

@@ -36,3 +36,8 @@ void SetSystemRequestObserver(std::function<void(const TSystemRequest&)> /*obser
 {
     // No requests are made here.
 }
+
+void SetSystemAnswers(std::function<bool(const TSystemRequest&)> /*answer*/)
+{
+    // No requests are made here.
+}

@@ -22,7 +22,8 @@ struct TCaptionColors {
 
 // Title-bar colours for the program's windows, where the system lets a
 // program choose them (Windows 11's desktop window manager); a window's
-// caption follows its activation.
+// caption follows its activation. Where it refuses them, a dark caption
+// gets the system's dark title bar where there is one (Windows 10).
 void SetCaptionColors(const TCaptionColors& colors);
 
 // The system's sound for a message box with this icon, as the system's own
@@ -57,3 +58,9 @@ struct TSystemRequest {
 
 // Tells observer of every request made from now on; an empty function stops.
 void SetSystemRequestObserver(std::function<void(const TSystemRequest&)> observer);
+
+// For tests, where wine answers every request alike: from now on answer
+// says whether the system grants each request, in place of the system's own
+// answer (Windows 10, say, refuses the caption colours). An empty function
+// stops.
+void SetSystemAnswers(std::function<bool(const TSystemRequest&)> answer);

@@ -27,10 +27,24 @@ std::function<void(const TSystemRequest&)>& Observer()
     return observer;
 }
 
-void Tell(const char* name, HWND window, unsigned kind, unsigned value)
+std::function<bool(const TSystemRequest&)>& Answers()
 {
+    static std::function<bool(const TSystemRequest&)> answer;
+    return answer;
+}
+
+TSystemRequest Tell(const char* name, HWND window, unsigned kind, unsigned value)
+{
+    TSystemRequest request{QString::fromLatin1(name), reinterpret_cast<quintptr>(window), kind, value};
     if (Observer())
-        Observer()({QString::fromLatin1(name), reinterpret_cast<quintptr>(window), kind, value});
+        Observer()(request);
+    return request;
+}
+
+// Whether the system granted a request, as it answered or as a test has it answer.
+bool Granted(const TSystemRequest& request, HRESULT result)
+{
+    return Answers() ? Answers()(request) : SUCCEEDED(result);
 }
 
 COLORREF ColorRef(const QColor& color)
@@ -43,11 +57,22 @@ COLORREF ColorRef(const QColor& color)
 constexpr DWORD borderColorAttribute = 34;  // DWMWA_BORDER_COLOR
 constexpr DWORD captionColorAttribute = 35; // DWMWA_CAPTION_COLOR
 constexpr DWORD textColorAttribute = 36;    // DWMWA_TEXT_COLOR
+// The dark title bar of Windows 10 from build 17763 on
+// (DWMWA_USE_IMMERSIVE_DARK_MODE); before build 19041 it had another number.
+constexpr DWORD darkModeAttribute = 20;
+constexpr DWORD darkModeAttributeBefore19041 = 19;
 
-void SetWindowColor(HWND window, DWORD attribute, COLORREF color)
+// Sets a 32-bit attribute of a window; whether the system took it.
+bool SetWindowAttribute(HWND window, DWORD attribute, DWORD value)
 {
-    Tell("DwmSetWindowAttribute", window, attribute, color);
-    DwmSetWindowAttribute(window, attribute, &color, sizeof color);
+    const TSystemRequest request = Tell("DwmSetWindowAttribute", window, attribute, value);
+    return Granted(request, DwmSetWindowAttribute(window, attribute, &value, sizeof value));
+}
+
+void UseDarkTitleBar(HWND window)
+{
+    if (!SetWindowAttribute(window, darkModeAttribute, TRUE))
+        SetWindowAttribute(window, darkModeAttributeBefore19041, TRUE);
 }
 
 // Colours each top-level window as soon as it has a native handle, and its
@@ -60,6 +85,7 @@ public:
         , FInactive(ColorRef(colors.Inactive))
         , FText(ColorRef(colors.Text))
         , FBorder(ColorRef(colors.Border))
+        , FDark(colors.Active.lightness() < 128)
     {
         qApp->installEventFilter(this);
     }
@@ -75,10 +101,15 @@ protected:
             return false;
         const auto window = reinterpret_cast<HWND>(widget->internalWinId());
         if (type != QEvent::ActivationChange) {
-            SetWindowColor(window, borderColorAttribute, FBorder);
-            SetWindowColor(window, textColorAttribute, FText);
+            SetWindowAttribute(window, borderColorAttribute, FBorder);
+            SetWindowAttribute(window, textColorAttribute, FText);
         }
-        SetWindowColor(window, captionColorAttribute, widget->isActiveWindow() ? FActive : FInactive);
+        const bool coloured
+            = SetWindowAttribute(window, captionColorAttribute, widget->isActiveWindow() ? FActive : FInactive);
+        // Where the caption's colour is refused, the nearest the system has
+        // to a dark caption is its dark title bar, a property of the window.
+        if (!coloured && FDark && type != QEvent::ActivationChange)
+            UseDarkTitleBar(window);
         return false;
     }
 
@@ -87,6 +118,7 @@ private:
     COLORREF FInactive;
     COLORREF FText;
     COLORREF FBorder;
+    bool FDark;
 };
 
 } // namespace
@@ -202,4 +234,9 @@ bool KeepsFixedSizeMaximized()
 void SetSystemRequestObserver(std::function<void(const TSystemRequest&)> observer)
 {
     Observer() = std::move(observer);
+}
+
+void SetSystemAnswers(std::function<bool(const TSystemRequest&)> answer)
+{
+    Answers() = std::move(answer);
 }

@@ -2,7 +2,8 @@
 """Checks the Linux desktop integration: the desktop entry and AppStream file
 pass their validators, and the Debian package that cpack builds from the
 build tree holds the program, the desktop entry, the metainfo and an icon at
-every size. Works only in scratch directories; installs nothing.
+every size, and its program gives its window the desktop entry's name as
+application id. Works only in scratch directories; installs nothing.
 
 Run one group by naming it after the options: Validators or Package."""
 
@@ -10,11 +11,14 @@ import argparse
 import filecmp
 import glob
 import os
+import re
+import selectors
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 ARGS = None
@@ -31,6 +35,7 @@ def need(program):
                 "desktop-file-validate": "desktop-file-utils",
                 "appstreamcli": "appstream",
                 "dpkg-deb": "dpkg",
+                "weston": "weston",
             }.get(program, program)))
     return found
 
@@ -41,6 +46,57 @@ def png_size(path):
     if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
         return None
     return struct.unpack(">II", head[16:24])
+
+
+def wayland_app_id(program):
+    """The application id that program gives its window as a Wayland
+    client, as the compositor receives it (the protocol as the client logs
+    it with WAYLAND_DEBUG), on a headless weston of its own. Everything
+    either writes goes to a scratch folder."""
+    weston = need("weston")
+    installed = run(["dpkg-query", "-W", "-f=${Status}", "qt6-wayland"]).stdout
+    if installed != "install ok installed":
+        raise AssertionError("qt6-wayland is not installed (Qt's Wayland platform)")
+    scratch = tempfile.mkdtemp(prefix="calculator-wayland-")
+    os.chmod(scratch, 0o700)
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "XDG_", "WAYLAND", "DISPLAY"))}
+    env.update(HOME=scratch, XDG_RUNTIME_DIR=scratch, XDG_CONFIG_HOME=scratch, XDG_CACHE_HOME=scratch,
+               XDG_DATA_HOME=scratch, XDG_STATE_HOME=scratch)
+    processes = []
+    try:
+        processes.append(subprocess.Popen(
+            [weston, "--backend=headless-backend.so", "--socket=calculator", "--idle-time=0"],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        deadline = time.monotonic() + 30
+        while not os.path.exists(os.path.join(scratch, "calculator")):
+            if time.monotonic() > deadline or processes[0].poll() is not None:
+                raise AssertionError("weston did not start")
+            time.sleep(0.05)
+        env.update(WAYLAND_DISPLAY="calculator", QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="client")
+        client = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        processes.append(client)
+        log = b""
+        with selectors.DefaultSelector() as selector:
+            selector.register(client.stderr, selectors.EVENT_READ)
+            deadline = time.monotonic() + 30
+            while time.monotonic() < deadline:
+                found = re.search(rb"xdg_toplevel@\d+\.set_app_id\(\"([^\"]*)\"\)", log)
+                if found:
+                    return found.group(1).decode("utf-8")
+                if not selector.select(timeout=1):
+                    continue
+                chunk = os.read(client.stderr.fileno(), 65536)
+                if not chunk:
+                    break
+                log += chunk
+        raise AssertionError("no application id from the program:\n" + log[-2000:].decode(errors="replace"))
+    finally:
+        for process in reversed(processes):
+            process.kill()
+            process.wait()
+            if process.stderr:
+                process.stderr.close()
+        shutil.rmtree(scratch, ignore_errors=True)
 
 
 class Validators(unittest.TestCase):
@@ -125,6 +181,14 @@ class Package(unittest.TestCase):
                 path = os.path.join(self.root, installed)
                 self.assertTrue(os.path.isfile(path), installed)
                 self.assertTrue(filecmp.cmp(source, path, shallow=False))
+
+    def test_program_names_its_desktop_entry(self):
+        # On Wayland the desktop (GNOME, Plasma) finds the window's desktop
+        # entry, and with it the name and icon it shows for the window, by
+        # the application id: the entry's file name without ".desktop".
+        entries = [os.path.basename(p) for p in glob.glob(os.path.join(self.root, "usr/share/applications/*"))]
+        app_id = wayland_app_id(os.path.join(self.root, "usr/bin/calculator"))
+        self.assertEqual(entries, [app_id + ".desktop"])
 
     def test_icons(self):
         for size in ARGS.sizes:

@@ -66,6 +66,8 @@ const FormatCase formatCases[] = {
     // Exact ties at the 16th digit round up, away from zero.
     {1000000000000005, "1.00000000000001E15"}, {123456789012344.5, "123456789012345"},
     {-123456789012344.5, "-123456789012345"},
+    // ... and at 10^16, where the tie is the 17th digit of an even integer.
+    {10000000000000050, "1.00000000000001E16"}, {-12345678901234450, "-1.23456789012345E16"},
     // The 16th and 17th digits read "50" but the exact value is not the tie.
     {505760524428.4585, "505760524428.458"},         // exactly ...428.45849609375
     {0.0008691118976868065, "0.000869111897686807"}, // exactly ...6868065018...
@@ -265,6 +267,8 @@ TEST(EConvertError, MessageHoldsTheWholeText)
         {u"  1,5 ", "'  1,5 '"},
         {u"Ошибка", "'\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0'"},
         {u"\U0001F600", "'\xF0\x9F\x98\x80'"},
+        // The last pair: both halves at the top of their ranges.
+        {u"\U0010FFFF", "'\xF4\x8F\xBF\xBF'"},
         // The last character of each UTF-8 length and the first of the next.
         {u"\u007F\u0080\u07FF\u0800\uFFFF", "'\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF'"},
         // An unpaired surrogate stays in Message() but is replaced in what().

@@ -456,6 +456,10 @@ class Version(unittest.TestCase):
         product_version = (fields[4] >> 16, fields[4] & 0xFFFF, fields[5] >> 16, fields[5] & 0xFFFF)
         self.assertEqual(file_version, self.expected)
         self.assertEqual(product_version, self.expected)
+        # A release: none of the debug, prerelease, patched, private or
+        # special build flags that the mask says are meaningful.
+        self.assertEqual(fields[6], 0x3F, "FILEFLAGSMASK")
+        self.assertEqual(fields[7] & fields[6], 0, "FILEFLAGS")
         self.assertEqual(fields[8], 0x40004, "FILEOS: Windows NT, 32-bit API")
         self.assertEqual(fields[9], 1, "FILETYPE: application")
 

@@ -122,12 +122,21 @@ void KeypadTest::keyboardPressesFocusedKey_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<int>("repeats");
-    QTest::newRow("space") << int(Qt::Key_Space) << Qt::KeyboardModifiers() << 0;
-    QTest::newRow("return") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << 0;
-    QTest::newRow("keypad enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 0;
+    QTest::addColumn<QString>("display");
+    const Qt::KeyboardModifiers none;
+    QTest::newRow("space") << int(Qt::Key_Space) << none << 0 << u"77"_s;
+    QTest::newRow("return") << int(Qt::Key_Return) << none << 0 << u"77"_s;
+    QTest::newRow("keypad enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 0 << u"77"_s;
     // A held key sends repeated presses; they press nothing more.
-    QTest::newRow("held return") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << 3;
-    QTest::newRow("held space") << int(Qt::Key_Space) << Qt::KeyboardModifiers() << 3;
+    QTest::newRow("held return") << int(Qt::Key_Return) << none << 3 << u"77"_s;
+    QTest::newRow("held space") << int(Qt::Key_Space) << none << 3 << u"77"_s;
+    // Return with a modifier is another shortcut, not a press of the key.
+    QTest::newRow("ctrl return") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier) << 0 << u"7"_s;
+    QTest::newRow("shift return") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier) << 0 << u"7"_s;
+    QTest::newRow("alt return") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::AltModifier) << 0 << u"7"_s;
+    QTest::newRow("ctrl keypad enter") << int(Qt::Key_Enter)
+                                       << Qt::KeyboardModifiers(Qt::KeypadModifier | Qt::ControlModifier) << 0
+                                       << u"7"_s;
 }
 
 void KeypadTest::keyboardPressesFocusedKey()
@@ -135,6 +144,7 @@ void KeypadTest::keyboardPressesFocusedKey()
     QFETCH(int, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(int, repeats);
+    QFETCH(QString, display);
     const TBoxRecorder boxes;
     const auto form = ShownForm();
     QVERIFY(form);
@@ -153,7 +163,7 @@ void KeypadTest::keyboardPressesFocusedKey()
     for (int i = 0; i < repeats; ++i)
         send(QEvent::KeyPress, true);
     send(QEvent::KeyRelease, false);
-    QCOMPARE(form->Edit1->text(), u"77"_s);
+    QCOMPARE(form->Edit1->text(), display);
     QVERIFY(boxes.Texts.isEmpty());
 }
 

@@ -1,14 +1,20 @@
 // What the program asks of Windows beyond what Qt does: the error box's
-// sound, and title-bar colours that follow the window's activation. Wine
-// plays no sound and draws no caption colours, so the requests themselves
-// are what is checked.
+// sound, and title-bar colours that follow the window's activation, or the
+// dark title bar where the colours are refused. Wine plays no sound and
+// draws no caption colours, so the requests themselves are what is checked.
 #include "WindowFixture.h"
 
 #include "NumberText.h"
 #include "platform/StyleManager.h"
 #include "platform/WindowSystem.h"
 
+#include <QScopeGuard>
 #include <QTimer>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
+#include <algorithm>
 
 #include <windows.h>
 
@@ -18,8 +24,11 @@ class SystemRequestsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void errorBoxPlaysErrorSound_data();
     void errorBoxPlaysErrorSound();
     void captionFollowsActivation();
+    void darkTitleBarWhereCaptionColorsAreRefused_data();
+    void darkTitleBarWhereCaptionColorsAreRefused();
 };
 
 namespace {
@@ -51,11 +60,31 @@ public:
 constexpr unsigned borderColor = 34;
 constexpr unsigned captionColor = 35;
 constexpr unsigned textColor = 36;
+constexpr unsigned darkMode = 20;
+constexpr unsigned darkModeBefore19041 = 19;
 
 } // namespace
 
+void SystemRequestsTest::errorBoxPlaysErrorSound_data()
+{
+    QTest::addColumn<bool>("screenReader");
+    QTest::addColumn<QList<unsigned>>("sounds");
+    QTest::newRow("alone") << false << QList<unsigned>{MB_ICONHAND};
+    // Qt itself plays the sound of a box that a screen reader is told of.
+    QTest::newRow("screen reader listening") << true << QList<unsigned>{};
+}
+
 void SystemRequestsTest::errorBoxPlaysErrorSound()
 {
+    QFETCH(bool, screenReader);
+    QFETCH(QList<unsigned>, sounds);
+    // As a screen reader's first request of a window (WM_GETOBJECT) makes it.
+    QPlatformAccessibility* accessibility = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    QVERIFY(accessibility);
+    accessibility->setActive(screenReader);
+    const auto inactive = qScopeGuard([accessibility] { accessibility->setActive(false); });
+    QCOMPARE(QAccessible::isActive(), screenReader);
+
     const TRequestRecorder recorder;
     bool shown = false;
     QTimer::singleShot(0, [&shown] {
@@ -66,9 +95,10 @@ void SystemRequestsTest::errorBoxPlaysErrorSound()
     });
     Application.Dispatch([] { throw EConvertError(u"Error"); });
     QVERIFY(shown);
-    QCOMPARE(recorder.Requests.size(), 1);
-    QCOMPARE(recorder.Requests[0].Name, u"MessageBeep"_s);
-    QCOMPARE(recorder.Requests[0].Kind, unsigned(MB_ICONHAND));
+    QList<unsigned> played;
+    for (const TSystemRequest& request : recorder.Requests)
+        played.append(request.Name == u"MessageBeep"_s ? request.Kind : 0);
+    QCOMPARE(played, sounds);
 }
 
 void SystemRequestsTest::captionFollowsActivation()
@@ -100,6 +130,42 @@ void SystemRequestsTest::captionFollowsActivation()
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     QCOMPARE(caption(), active);
+}
+
+void SystemRequestsTest::darkTitleBarWhereCaptionColorsAreRefused_data()
+{
+    QTest::addColumn<QList<unsigned>>("refused");
+    QTest::addColumn<QList<unsigned>>("asked");
+    const QList<unsigned> colors{borderColor, captionColor, textColor};
+    QTest::newRow("Windows 11") << QList<unsigned>{} << QList<unsigned>{};
+    QTest::newRow("Windows 10, build 19041 on") << colors << QList<unsigned>{darkMode};
+    QTest::newRow("Windows 10, builds 17763 to 18363")
+        << (colors + QList<unsigned>{darkMode}) << QList<unsigned>{darkMode, darkModeBefore19041};
+}
+
+void SystemRequestsTest::darkTitleBarWhereCaptionColorsAreRefused()
+{
+    QFETCH(QList<unsigned>, refused);
+    QFETCH(QList<unsigned>, asked);
+    QVERIFY(TStyleManager::TrySetStyle(u"Cyan Night"_s, false));
+    SetSystemAnswers([&refused](const TSystemRequest& request) { return !refused.contains(request.Kind); });
+    const auto answering = qScopeGuard([] { SetSystemAnswers({}); });
+    const TRequestRecorder recorder;
+    const auto form = ShownForm();
+    QVERIFY(form);
+    const quintptr window = form->internalWinId();
+
+    // The dark title bar is asked for (switched on), by its number since
+    // build 19041 first, by the older one only where that is refused.
+    for (const unsigned attribute : {darkMode, darkModeBefore19041}) {
+        const QList<unsigned> values = recorder.Values(u"DwmSetWindowAttribute"_s, attribute, window);
+        QCOMPARE(!values.isEmpty(), asked.contains(attribute));
+        QCOMPARE(values, QList<unsigned>(values.size(), TRUE));
+    }
+    const auto first = std::find_if(recorder.Requests.cbegin(), recorder.Requests.cend(),
+        [](const TSystemRequest& request) { return request.Kind == darkMode || request.Kind == darkModeBefore19041; });
+    if (!asked.isEmpty())
+        QCOMPARE(first->Kind, darkMode);
 }
 
 QTEST_MAIN(SystemRequestsTest)

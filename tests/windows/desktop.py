@@ -180,25 +180,30 @@ class Calculator:
         return self.program.wait(timeout=60)
 
 
+def use_desktop(session, env, desktop, taskbar=False):
+    """Makes every program of the prefix join one virtual desktop of the
+    screen's size, with wine's taskbar along its bottom edge or without."""
+    settings = [
+        (r"HKCU\Software\Wine\Explorer", "Desktop", "REG_SZ", desktop),
+        (r"HKCU\Software\Wine\Explorer\Desktops", desktop, "REG_SZ", f"{DESKTOP[0]}x{DESKTOP[1]}"),
+        (r"HKCU\Software\Wine\Explorer\Desktops" + "\\" + desktop, "EnableShell", "REG_DWORD", str(int(taskbar))),
+        (r"HKCU\Control Panel\Desktop", "LogPixels", "REG_DWORD", str(DPI)),
+    ]
+    for key, name, kind, value in settings:
+        subprocess.run([WINE_RUN, "reg", "add", key, "/v", name, "/t", kind, "/d", value, "/f"],
+                       env=session.env(**env), check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # The settings are read by a fresh wine server.
+    subprocess.run([wineserver(), "-k"], env=session.env(**env), check=False)
+    subprocess.run([wineserver(), "-w"], env=session.env(**env), check=False)
+
+
 class VirtualDesktopTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.session = xharness.Session(window_manager=False, screen=DESKTOP)
-        prefix = os.environ["WINEPREFIX"]
-        # Every program of the prefix joins one virtual desktop of the screen's size.
-        cls.env = dict(WINEPREFIX=prefix, QT_QPA_PLATFORM="windows")
-        settings = [
-            (r"HKCU\Software\Wine\Explorer", "Desktop", "REG_SZ", "Default"),
-            (r"HKCU\Software\Wine\Explorer\Desktops", "Default", "REG_SZ", f"{DESKTOP[0]}x{DESKTOP[1]}"),
-            (r"HKCU\Control Panel\Desktop", "LogPixels", "REG_DWORD", str(DPI)),
-        ]
-        for key, name, kind, value in settings:
-            subprocess.run([WINE_RUN, "reg", "add", key, "/v", name, "/t", kind, "/d", value, "/f"],
-                           env=cls.session.env(**cls.env), check=True,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # The settings are read by a fresh wine server.
-        subprocess.run([wineserver(), "-k"], env=cls.session.env(**cls.env), check=False)
-        subprocess.run([wineserver(), "-w"], env=cls.session.env(**cls.env), check=False)
+        cls.env = dict(WINEPREFIX=os.environ["WINEPREFIX"], QT_QPA_PLATFORM="windows")
+        use_desktop(cls.session, cls.env, "Default")
 
     @classmethod
     def tearDownClass(cls):
@@ -394,6 +399,35 @@ class VirtualDesktopTest(unittest.TestCase):
         eventually(lambda: self.assert_frame(locked=True))
         calculator.choose(2)
         self.assert_picture_mode(calculator)
+        self.assertEqual(calculator.close(), 0)
+
+
+class TaskbarDesktopTest(unittest.TestCase):
+    """A desktop with a taskbar, as Windows has: its work area is smaller
+    than the monitor. (The desktop above has none: with it, wine maximizes
+    a window without a caption over the work area only, where Windows
+    covers the monitor.)"""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = xharness.Session(window_manager=False, screen=DESKTOP)
+        cls.env = dict(WINEPREFIX=os.environ["WINEPREFIX"], QT_QPA_PLATFORM="windows")
+        use_desktop(cls.session, cls.env, "Taskbar", taskbar=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        subprocess.run([wineserver(), "-k"], env=cls.session.env(**cls.env), check=False)
+        cls.session.close()
+
+    def test_centred_on_the_monitor_not_its_work_area(self):
+        probe = Probe(self.session, self.session.env(**self.env))
+        self.addCleanup(probe.process.kill)
+        calculator = Calculator(self.session, self.env, probe)
+        self.addCleanup(lambda: calculator.program.poll() is None and calculator.program.kill())
+        monitor, work, window = calculator.state["monitor"], calculator.state["work"], calculator.state["window"]
+        self.assertNotEqual(work, monitor, "the taskbar takes its room")
+        self.assertLessEqual(abs((window[0] + window[2]) - (monitor[0] + monitor[2])), 2, window)
+        self.assertLessEqual(abs((window[1] + window[3]) - (monitor[1] + monitor[3])), 2, window)
         self.assertEqual(calculator.close(), 0)
 
 

@@ -4,9 +4,13 @@ installed can stand in for what this one should have done.
 
   Lifecycle     silent install: files, Start-menu shortcut and every value
                 of the Uninstall entry; install again over it: one entry,
-                current files; silent uninstall: nothing left behind
-  OtherFolder   /D= installs into the folder given, and uninstalling there
-                leaves the folder's parent as it was
+                current files; silent uninstall, while the uninstaller's
+                file is still in use: nothing left behind
+  OtherFolder   /D= installs into the folder given, installing again
+                without /D= goes there too, and uninstalling there leaves
+                the user's own files and the folder's parent as they were
+  OlderWindows  on Windows 7 the installer stops with an error code and
+                installs nothing; on Windows 10 it installs
   Starts        the installed calculator.exe passes the smoke test
   Resources     the installer's own PE: 64-bit, icon, version block, and a
                 manifest that asks for elevation
@@ -56,19 +60,29 @@ class Prefix:
         self.wineserver = wine[:-len("wine64")] + "wineserver64"
         shutil.rmtree(self.path, ignore_errors=True)
         self.run("cmd", "/c", "exit")  # the runner makes the prefix first
+        # Debian's wine 8 makes a prefix that says it is Windows 7, where
+        # the installer stops: these prefixes are the Windows 10 it needs.
+        self.run("winecfg", "/v", "win10")
 
     def run(self, *argv, check=True):
         # No display: silent mode shows nothing. Waiting for the wine server
         # to end also means that a later program (the smoke test's) starts
         # a server of its own, on the test's X display.
-        env = dict(os.environ, DISPLAY="")
-        result = subprocess.run([os.environ["WINE_RUN"], *argv], env=env,
+        result = subprocess.run([os.environ["WINE_RUN"], *argv], env=self.env(),
                                 capture_output=True, timeout=300)
-        subprocess.run([self.wineserver, "-w"], env=env, timeout=300)
+        subprocess.run([self.wineserver, "-w"], env=self.env(), timeout=300)
         if check and result.returncode != 0:
             raise AssertionError("%s exited with %d:\n%s" % (
                 " ".join(argv), result.returncode, (result.stdout + result.stderr).decode(errors="replace")))
         return result.returncode
+
+    def env(self):
+        return dict(os.environ, DISPLAY="")
+
+    def start(self, *argv):
+        """A program that runs beside the next ones; its output is piped."""
+        return subprocess.Popen([os.environ["WINE_RUN"], *argv], env=self.env(),
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
 
     def unix(self, windows_path):
         """C:\\a\\b -> PREFIX/drive_c/a/b"""
@@ -274,12 +288,27 @@ class InstallerTest(unittest.TestCase):
             total = sum(os.path.getsize(os.path.join(installed, n)) for n in os.listdir(installed))
             self.assertIn(values.get("EstimatedSize"), (total // 1024, total // 1024 + 1), "KiB")
 
-    def uninstall(self):
+    def uninstall(self, still_in_use=False):
         """Runs the entry's quiet uninstall command, as an administrator's
-        tool would."""
+        tool would; still_in_use: while the uninstaller's file is held."""
         command = self.prefix.entries()[KEY]["QuietUninstallString"]
         program, options = command[1:].split('" ', 1)
-        self.prefix.run(program, *options.split())
+        holder = None
+        if still_in_use:
+            # The uninstaller started runs a copy of itself from the
+            # temporary folder, which removes the files, and ends; until it
+            # has ended its file cannot be deleted. Here the file stays in
+            # use for some seconds after the copy has started, as it may
+            # on a busy machine.
+            holder = self.prefix.start(ARGS.hold_image, program, "10")
+            self.assertEqual(holder.stdout.readline().strip(), b"held")
+        try:
+            # Waits for the wine server to end: for the copy and the holder too.
+            self.prefix.run(program, *options.split())
+        finally:
+            if holder:
+                holder.wait(timeout=60)
+                holder.stdout.close()
 
     def assert_as_before(self, files_before, entries_before):
         self.assertEqual(sorted(self.prefix.files() ^ files_before), [], "files added or removed")
@@ -303,7 +332,7 @@ class Lifecycle(InstallerTest):
         p.install()
         self.assert_installed(DEFAULT_FOLDER)
 
-        self.uninstall()
+        self.uninstall(still_in_use=True)
         self.assert_as_before(files_before, entries_before)
         type(self).passed = True
 
@@ -323,8 +352,37 @@ class OtherFolder(InstallerTest):
         self.assert_installed(folder)
         self.assertFalse(os.path.exists(p.unix(DEFAULT_FOLDER)))
 
+        # An update without /D= goes where the program is.
+        p.install()
+        self.assert_installed(folder)
+        self.assertFalse(os.path.exists(p.unix(DEFAULT_FOLDER)))
+
+        # What the user put in the folder stays, and so does the folder.
+        notes = os.path.join(p.unix(folder), "Заметки.txt")
+        with open(notes, "w", encoding="utf-8") as f:
+            f.write("12 + 30 = 42\n")
         self.uninstall()
+        self.assertTrue(os.path.isfile(notes), "the user's file is gone")
+        self.assertEqual(os.listdir(p.unix(folder)), ["Заметки.txt"])
+        os.remove(notes)
+        os.rmdir(p.unix(folder))
         self.assert_as_before(files_before, entries_before)
+        type(self).passed = True
+
+
+class OlderWindows(InstallerTest):
+    def test_refused_before_windows_10_installed_on_10(self):
+        p = self.prefix
+        p.run("winecfg", "/v", "win7")
+        files_before, entries_before = p.files(), p.registry(UNINSTALL)
+        code = p.run(ARGS.setup, "/S", check=False)
+        # ERROR_OLD_WIN_VERSION (1150), of which wine passes on the low byte.
+        self.assertEqual(code, 1150 & 0xFF)
+        self.assert_as_before(files_before, entries_before)
+
+        p.run("winecfg", "/v", "win10")
+        p.install()
+        self.assert_installed(DEFAULT_FOLDER)
         type(self).passed = True
 
 
@@ -440,6 +498,7 @@ def main():
     parser.add_argument("--icon", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--publisher", required=True)
+    parser.add_argument("--hold-image", help="HoldImage.exe, which keeps a program file in use")
     parser.add_argument("--nsi")
     parser.add_argument("--makensis", type=lambda s: s.split("|"), help="the build's makensis command, |-separated")
     parser.add_argument("--source-dir")

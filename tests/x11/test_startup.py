@@ -2,9 +2,16 @@
 paints; its error boxes belong to it; a missing style is reported once before
 the window opens; and closing the window ends the program with exit code 0."""
 
+import configparser
+import glob
 import os
+import shutil
 import sys
+import tempfile
 import unittest
+from unittest import mock
+
+from Xlib import X, Xatom
 
 import xharness
 from xharness import settle, wait_for
@@ -16,6 +23,8 @@ STYLE_WINDOW = (227, 229, 234)
 STYLE_BUTTON = (180, 182, 194)
 KEYPAD = ["789+", "456-", "123*", "0C=/"]
 ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
+DESKTOP_ENTRY, = glob.glob(os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                        "..", "..", "res", "linux", "*.desktop"))
 
 
 def client_area(session, window):
@@ -96,6 +105,13 @@ class StartupTest(unittest.TestCase):
 
         # One icon of each size the desktop may ask for.
         self.assertEqual(sorted(icon_sizes(s, window)), [(n, n) for n in ICON_SIZES])
+        # An X11 desktop finds the window's desktop entry, and with it the
+        # name and icon of its taskbar and switcher entries, by the
+        # window's class.
+        entry = configparser.ConfigParser(interpolation=None)
+        entry.optionxform = str
+        entry.read(DESKTOP_ENTRY, encoding="utf-8")
+        self.assertEqual(window.get_wm_class()[1], entry["Desktop Entry"].get("StartupWMClass"))
 
         # An error box belongs to the window: the window manager keeps it
         # above the window and places it there.
@@ -107,6 +123,42 @@ class StartupTest(unittest.TestCase):
 
         s.close_window(window)
         self.assertEqual(program.wait(timeout=10), 0)
+
+    def test_centred_on_the_monitor_beside_a_panel(self):
+        # A panel reserves a strip of the screen (a strut): the work area
+        # shrinks, but the window is centred on the monitor as a whole, as
+        # the system centres its own windows.
+        s = self.session
+        panel = 100
+        add_panel(s, panel)
+        program = s.launch([CALCULATOR])
+        window = self.wait_main()
+        x, y, width, height = s.geometry(window)
+        screen_w, screen_h = s.screen
+        left, _, top, _ = s.prop(window, "_NET_FRAME_EXTENTS")
+        self.assertLessEqual(abs(x - left - (screen_w - width) / 2), 1, "frame's left edge")
+        self.assertLessEqual(abs(y - top - (screen_h - height) / 2), 1, "frame's top edge")
+        s.close_window(window)
+        self.assertEqual(program.wait(timeout=10), 0)
+
+    def test_writes_nothing_into_the_home_folder(self):
+        # What the window manager and the program keep (openbox its log and
+        # session files) stays in the session's temporary folder.
+        home = tempfile.mkdtemp(prefix="calc-home-")
+        self.addCleanup(shutil.rmtree, home)
+        with mock.patch.dict(os.environ, HOME=home):
+            s = self.session = xharness.Session()
+            self.addCleanup(s.close)
+            program = s.launch([CALCULATOR])
+            window = self.wait_main()
+            press(s, window, "5/0==")
+            box = s.wait_client(lambda w, t: t == CAPTION and self.is_box(w), "the error box")
+            s.close_window(box)
+            s.close_window(window)
+            self.assertEqual(program.wait(timeout=10), 0)
+            s.close()
+        self.assertEqual([os.path.relpath(os.path.join(d, n), home)
+                          for d, folders, files in os.walk(home) for n in folders + files], [])
 
     def test_display_going_away_ends_the_program_without_a_crash(self):
         # Qt ends the program with exit(1) when the display connection breaks
@@ -148,6 +200,26 @@ class StartupTest(unittest.TestCase):
 
         s.close_window(window)
         self.assertEqual(program.wait(timeout=10), 0)
+
+
+def add_panel(session, height):
+    """A panel along the top of the screen, as desktops have, that reserves
+    its height there; returns once the window manager has taken the strip
+    out of the work area."""
+    s = session
+    screen = s.d.screen()
+    width = s.screen[0]
+    panel = s.root.create_window(0, 0, width, height, 0, screen.root_depth, X.InputOutput,
+                                 X.CopyFromParent, background_pixel=screen.black_pixel)
+    panel.change_property(s.atom("_NET_WM_WINDOW_TYPE"), Xatom.ATOM, 32, [s.atom("_NET_WM_WINDOW_TYPE_DOCK")])
+    panel.change_property(s.atom("_NET_WM_STRUT"), Xatom.CARDINAL, 32, [0, 0, height, 0])
+    panel.change_property(s.atom("_NET_WM_STRUT_PARTIAL"), Xatom.CARDINAL, 32,
+                          [0, 0, height, 0, 0, 0, 0, 0, 0, width - 1, 0, 0])
+    panel.map()
+    s.d.sync()
+    wait_for(lambda: s.prop(s.root, "_NET_WORKAREA")[:4] == [0, height, width, s.screen[1] - height],
+             "the work area below the panel")
+    return panel
 
 
 X_REVERT_TO_PARENT = 2

@@ -53,6 +53,10 @@ class Session:
                if not k.startswith(("QT_", "XDG_", "WAYLAND", "DBUS_SESSION"))}
         env.update(DISPLAY=self.name, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=self.tmp,
                    LANG=env.get("LANG", "C.UTF-8"))
+        # What the programs keep (openbox its log and session files) stays
+        # in the session's folder, out of the user's home.
+        for kind in ("cache", "config", "data", "state"):
+            env[f"XDG_{kind.upper()}_HOME"] = os.path.join(self.tmp, kind)
         env.update(extra)
         return env
 
