@@ -40,6 +40,9 @@ test_packages=(
     desktop-file-utils appstream file
     # The icon's generator packs and lists the .ico with icotool.
     icoutils
+    # Lint: every file's copyright and licence (REUSE), and the Debian
+    # package's own checker.
+    reuse lintian
 )
 
 # The start-up benchmark: its X servers and window manager (driven through the X11 tests' harness,
