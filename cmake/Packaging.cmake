@@ -30,6 +30,26 @@ if(UNIX AND NOT APPLE)
         set(CPACK_DEBIAN_PACKAGE_DEPENDS
             "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), qt6-qpa-plugins, libc6, libstdc++6")
     endif()
+    # What Debian's policy asks of every package beside the program: the
+    # copyright file (machine-readable), the changelog and a manual page,
+    # both compressed without a name or time, so that the bytes depend on
+    # the text alone.
+    find_program(CALC_GZIP gzip REQUIRED)
+    set(calc_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
+    set(calc_gzipped)
+    foreach(source IN ITEMS changelog calculator.1)
+        set(gzipped ${PROJECT_BINARY_DIR}/debian/${source}.gz)
+        add_custom_command(OUTPUT ${gzipped}
+            COMMAND ${CALC_GZIP} -9nc ${PROJECT_SOURCE_DIR}/res/linux/${source} > ${gzipped}
+            DEPENDS ${PROJECT_SOURCE_DIR}/res/linux/${source}
+            VERBATIM)
+        list(APPEND calc_gzipped ${gzipped})
+    endforeach()
+    add_custom_target(debian_docs ALL DEPENDS ${calc_gzipped})
+    install(FILES res/linux/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
+        DESTINATION ${calc_doc_dir})
+    install(FILES ${PROJECT_BINARY_DIR}/debian/calculator.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     # Regular expressions, escaped twice: once here, once in CPackConfig.cmake.
     set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/\\\\.cache/" "__pycache__")
     include(CPack)
