@@ -22,8 +22,8 @@ windows_packages=(
     g++ cmake make ninja-build qt6-base-dev qt6-translations-l10n
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     dpkg-dev xz-utils
-    # The installer.
-    nsis
+    # The installer, and the notices of what the program bundles.
+    nsis python3
 )
 
 # The release: both builds, and git for the commit's time.
