@@ -231,9 +231,12 @@ class InstallerTest(unittest.TestCase):
         p = self.prefix
         with self.subTest(check="files"):
             installed = p.unix(folder)
-            self.assertEqual(sorted(os.listdir(installed)), ["calculator.exe", "uninstall.exe"])
-            self.assertTrue(filecmp.cmp(os.path.join(installed, "calculator.exe"), ARGS.exe, shallow=False),
-                            "the installed calculator.exe is the build's")
+            self.assertEqual(sorted(os.listdir(installed)),
+                             ["LICENSE", "THIRD-PARTY-NOTICES.txt", "calculator.exe", "uninstall.exe"])
+            for name, source in (("calculator.exe", ARGS.exe), ("LICENSE", ARGS.license),
+                                 ("THIRD-PARTY-NOTICES.txt", ARGS.notices)):
+                self.assertTrue(filecmp.cmp(os.path.join(installed, name), source, shallow=False),
+                                "the installed %s is the build's" % name)
             with open(os.path.join(installed, "uninstall.exe"), "rb") as f:
                 self.assertEqual(pe.PeFile(f.read()).machine, 0x8664, "a 64-bit uninstaller")
 
@@ -437,6 +440,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--setup", required=True, help="the installer")
     parser.add_argument("--exe", required=True, help="the calculator.exe it carries")
+    parser.add_argument("--license", required=True, help="the LICENSE it installs beside it")
+    parser.add_argument("--notices", required=True, help="the THIRD-PARTY-NOTICES.txt it installs")
     parser.add_argument("--icon", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--publisher", required=True)
