@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Packages of the built program: the Debian package (cpack -G DEB in a build
 # folder), and for Windows the installer (target setup, made with Debian's
 # nsis) and the notices of what calculator.exe bundles (target notices).

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installs the Debian packages that are missing for one purpose:
 #   deps.sh run    build the calculator and start it
 #   deps.sh test   build and run every test, the Windows build's too

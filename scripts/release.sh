@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Builds the release of the current commit into dist/:
 #   calculator-VERSION-x64-setup.exe  Windows installer
 #   calculator-VERSION-x64.zip        the portable Windows program:

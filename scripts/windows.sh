@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Cross-builds the calculator for 64-bit Windows as one self-contained
 # executable, build/windows/calculator.exe.
 #   windows.sh          build calculator.exe

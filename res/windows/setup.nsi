@@ -1,3 +1,7 @@
+; SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+;
+; SPDX-License-Identifier: GPL-3.0-or-later
+
 ; The Windows installer of the calculator: per machine into Program Files,
 ; a Start-menu shortcut, an uninstaller and an entry among the installed
 ; programs. /S installs and uninstalls silently, /D=FOLDER (last on the

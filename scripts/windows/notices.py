@@ -1,4 +1,9 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The notices of what calculator.exe carries besides our own code: the
 static Qt, each library bundled in it, and Qt's Russian translation.
 

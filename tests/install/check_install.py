@@ -1,4 +1,9 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Checks the Linux desktop integration: the desktop entry and AppStream file
 pass their validators, and the Debian package that cpack builds from the
 build tree holds the program, the desktop entry, the metainfo and an icon at

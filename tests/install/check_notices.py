@@ -1,4 +1,9 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Checks THIRD-PARTY-NOTICES.txt of the Windows build against the static Qt
 it describes: every library that Qt's build bundled has its notice with its
 licence text, what the build left out has none, and Qt's own licence and

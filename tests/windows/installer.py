@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The Windows installer under wine64. Each group runs in a wine prefix made
 afresh for it (WINEPREFIX is removed first), so that nothing an earlier run
 installed can stand in for what this one should have done.
