@@ -118,7 +118,7 @@ def collect(args):
             add(line)
     # Files that rcc compiles into resources: the explicit inputs of its
     # build steps (other build steps read scripts and templates only).
-    with open(os.path.join(args.build, "build.ninja"), encoding="utf-8") as f:
+    with open(os.path.join(args.build, "build.ninja"), encoding="utf-8", errors="replace") as f:
         for line in f:
             if not line.startswith("build ") or ": CUSTOM_COMMAND " not in line:
                 continue
@@ -323,6 +323,8 @@ def write(args):
         for name in entry_files(entry):
             path = os.path.normpath(os.path.join(root, base, name))
             out.append(rule(os.path.relpath(path, root), "-"))
+            if not os.path.isfile(path):
+                raise SystemExit("notices.py: %s names %s, which Qt's source lacks" % (entry["Id"], name))
             out.append(read_text(path) + "\n")
 
     # Last: Qt's translation.
