@@ -191,9 +191,14 @@ class DebianCopyright:
 
 
 def licence_names(expression):
-    """Debian licence names in an expression such as "LGPL-3 or GPL-2"."""
-    return [n for n in re.split(r"\s+(?:or|and)\s+|,\s*", expression.strip())
-            if n and not n.startswith("with ")]
+    """Debian licence names in an expression such as "LGPL-3 or GPL-2" or
+    "GPL-3 with Qt-1.0 exception"."""
+    return [n for n in re.split(r"\s+(?:or|and)\s+|,\s*", expression.strip()) if n]
+
+
+def full_texts(name):
+    """The files of Qt's LICENSES folder that hold a licence's full text."""
+    return FULL_TEXTS.get(name.split(" with ")[0], [])
 
 
 def rule(title, char="="):
@@ -304,7 +309,7 @@ def write(args):
             out.append(text.rstrip() + "\n\n")
     full = []
     for name in texts_needed:
-        for file in FULL_TEXTS.get(name, []):
+        for file in full_texts(name):
             if file not in full:
                 full.append(file)
 
@@ -339,7 +344,7 @@ def write(args):
     out.append("License: %s\n\n" % licence)
     out.append(translation.licence_text(licence).rstrip() + "\n\n")
     for name in licence_names(licence):
-        for file in FULL_TEXTS.get(name, []):
+        for file in full_texts(name):
             if file not in full:
                 full.append(file)
 
