@@ -82,6 +82,8 @@ if(WIN32)
                 --attribution ${CALC_QT_ATTRIBUTION_DIR}
                 --translation-copyright ${CALC_QT_TRANSLATIONS_COPYRIGHT}
                 --translation-source "qt6-translations ${translation_version}"
+                # QtTest: only the test programs link it.
+                --without-targets Test
                 --out ${CALC_NOTICES}
             DEPENDS ${notices_script} ${CALC_QT_ATTRIBUTION_DIR}/used-files.txt ${CALC_QT_TRANSLATIONS_COPYRIGHT}
             COMMENT "Writing THIRD-PARTY-NOTICES.txt"

@@ -14,11 +14,13 @@ static Qt, each library bundled in it, and Qt's Russian translation.
       qt_attribution.json of Qt's source with the licence and copyright
       files it names, Qt's LICENSES folder, the Debian source package's
       debian/copyright, and used-files.txt, the source files that went into
-      the build (the sources and headers of every object, from ninja's
-      records, and the other inputs of every build step).
+      the build with the Qt targets built from each (the sources and headers
+      of every object, from ninja's deps log, and the files rcc compiled
+      into resources).
 
   notices.py write --attribution DIR --translation-copyright FILE
-                   --translation-source "PACKAGE VERSION" --out FILE
+                   --translation-source "PACKAGE VERSION" [--without-targets T,...]
+                   --out FILE
       Writes THIRD-PARTY-NOTICES.txt from what collect kept: Qt itself, with
       the copyright and licence of the files compiled in as debian/copyright
       gives them, then each component of qt_attribution.json of which a file
@@ -99,37 +101,63 @@ def collect(args):
     for name in os.listdir(os.path.join(source, "LICENSES")):
         keep(os.path.join("LICENSES", name))
 
-    used = set()
+    # Source file -> the Qt targets (libraries, plugins) whose build read it.
+    used = {}
 
-    def add(path):
-        path = path.strip().strip("'\"")
+    def relative(path):
+        path = path.strip().strip("'\"").replace("$ ", " ").replace("$:", ":")
         if not path:
-            return
+            return None
         if not os.path.isabs(path):
             path = os.path.join(args.build, path)
         path = os.path.realpath(path)
         if path.startswith(source + os.sep) and os.path.isfile(path):
-            used.add(os.path.relpath(path, source))
+            return os.path.relpath(path, source)
+        return None
+
+    def target_of(output):
+        found = re.search(r"CMakeFiles/([^/]+)\.dir/", output)
+        return re.sub(r"_resources_\d+$", "", found.group(1)) if found else "?"
+
+    def add(path, target):
+        path = relative(path)
+        if path:
+            used.setdefault(path, set()).add(target)
 
     deps = subprocess.run(["ninja", "-C", args.build, "-t", "deps"], check=True,
                           capture_output=True, text=True).stdout
+    target = "?"
     for line in deps.splitlines():
         if line.startswith("    "):
-            add(line)
+            add(line, target)
+        elif line.strip():
+            target = target_of(line.split(":")[0])
     # Files that rcc compiles into resources: the explicit inputs of its
-    # build steps (other build steps read scripts and templates only).
+    # build steps (other build steps read scripts and templates only), for
+    # the target that compiles rcc's output.
+    build = os.path.realpath(args.build)
+
+    def in_build(path):
+        return os.path.relpath(os.path.realpath(os.path.join(build, path)), build)
+
+    rcc_inputs, compiled_by = {}, {}
     with open(os.path.join(args.build, "build.ninja"), encoding="utf-8", errors="replace") as f:
         for line in f:
-            if not line.startswith("build ") or ": CUSTOM_COMMAND " not in line:
+            if not line.startswith("build "):
                 continue
-            outputs, _, inputs = line.rstrip("\n").partition(": CUSTOM_COMMAND ")
-            if "/.rcc/qrc_" not in outputs:
-                continue
-            explicit = re.split(r"\s\|", inputs)[0]
-            for path in re.split(r"(?<!\$) ", explicit):
-                add(path.replace("$ ", " ").replace("$:", ":"))
+            outputs, _, rest = line.rstrip("\n")[6:].partition(": ")
+            rule, _, inputs = rest.partition(" ")
+            explicit = re.split(r"(?<!\$) ", re.split(r"\s\|", inputs)[0])
+            if rule.startswith("CXX_COMPILER__") and explicit:
+                compiled_by[in_build(explicit[0])] = target_of(outputs)
+            elif rule == "CUSTOM_COMMAND" and "/.rcc/qrc_" in outputs:
+                rcc_inputs[in_build(outputs.split(" ")[0])] = explicit
+    for output, inputs in rcc_inputs.items():
+        for path in inputs:
+            add(path, compiled_by.get(output, "?"))
     with open(os.path.join(out, "used-files.txt"), "w", encoding="utf-8") as f:
-        f.writelines(path + "\n" for path in sorted(used))
+        f.writelines("%s\t%s\n" % (path, ",".join(sorted(targets)))
+                     for path, targets in sorted(used.items()))
     with open(os.path.join(out, "package.txt"), "w", encoding="utf-8") as f:
         f.write("Source: %s\nVersion: %s\nQt-Version: %s\n"
                 % (args.package, args.version, args.qt_version))
@@ -216,9 +244,14 @@ def read_text(path):
 
 def write(args):
     root = args.attribution
+    # Files that only the targets left out were built from do not count.
+    left_out = set(args.without_targets.split(",")) if args.without_targets else set()
+    used_set = set()
     with open(os.path.join(root, "used-files.txt"), encoding="utf-8") as f:
-        used = [line.strip() for line in f if line.strip()]
-    used_set = set(used)
+        for line in f:
+            path, _, targets = line.rstrip("\n").partition("\t")
+            if set(targets.split(",")) - left_out:
+                used_set.add(path)
     for generated, origin in GENERATED_FROM.items():
         if generated in used_set:
             used_set.add(origin)
@@ -396,6 +429,8 @@ def main():
     w.add_argument("--translation-copyright", required=True)
     w.add_argument("--translation-source", required=True,
                    help="the translation's Debian source package and version, e.g. 'qt6-translations 6.4.2-1'")
+    w.add_argument("--without-targets", default="",
+                   help="Qt targets that calculator.exe does not link, comma-separated (e.g. Test)")
     w.add_argument("--out", required=True)
     p = commands.add_parser("licence-page")
     p.add_argument("--licence", required=True)
