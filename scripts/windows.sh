@@ -54,7 +54,7 @@ qt_options=(
     -no-gif -no-feature-ico
     # Its copy of the MIME database is generated from a file whose licence
     # nothing in the source records, and the calculator looks up no types.
-    -no-feature-mimetype_database
+    -no-feature-mimetype-database
     # Bundled third-party code; freetype also gives the offscreen platform
     # that the window tests run on.
     -qt-freetype -qt-zlib -qt-libpng -qt-libjpeg -qt-harfbuzz -qt-pcre -qt-doubleconversion
