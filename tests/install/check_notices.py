@@ -28,6 +28,7 @@ BUNDLED_LIBRARIES = {
     "libQt6BundledLibpng.a": "LibPNG",
     "libQt6BundledLibjpeg.a": "LibJPEG-turbo",
     "libQt6BundledPcre2.a": "PCRE2",
+    "libQt6BundledZLIB.a": "Data Compression Library (zlib)",
 }
 
 # Code of Qt's source that this configuration does not build (another
@@ -39,7 +40,6 @@ NOT_BUILT = [
     "Vulkan",
     "Public Suffix List",  # network, turned off
     "forkfd",  # Unix processes
-    "Adobe Glyph List",  # PDF, turned off
 ]
 
 
