@@ -1,5 +1,10 @@
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Packages of the built program: the Debian package (cpack -G DEB in a build
-# folder) and the Windows installer (target setup, made with Debian's nsis).
+# folder), and for Windows the installer (target setup, made with Debian's
+# nsis) and the notices of what calculator.exe bundles (target notices).
 
 if(UNIX AND NOT APPLE)
     set(CPACK_GENERATOR DEB)
@@ -30,22 +35,87 @@ if(UNIX AND NOT APPLE)
         set(CPACK_DEBIAN_PACKAGE_DEPENDS
             "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), qt6-qpa-plugins, libc6, libstdc++6")
     endif()
+    # What Debian's policy asks of every package beside the program: the
+    # copyright file (machine-readable), the changelog and a manual page,
+    # both compressed without a name or time, so that the bytes depend on
+    # the text alone.
+    find_program(CALC_GZIP gzip REQUIRED)
+    set(calc_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
+    set(calc_gzipped)
+    foreach(source IN ITEMS changelog calculator.1)
+        set(gzipped ${PROJECT_BINARY_DIR}/debian/${source}.gz)
+        add_custom_command(OUTPUT ${gzipped}
+            COMMAND ${CALC_GZIP} -9nc ${PROJECT_SOURCE_DIR}/res/linux/${source} > ${gzipped}
+            DEPENDS ${PROJECT_SOURCE_DIR}/res/linux/${source}
+            VERBATIM)
+        list(APPEND calc_gzipped ${gzipped})
+    endforeach()
+    add_custom_target(debian_docs ALL DEPENDS ${calc_gzipped})
+    install(FILES res/linux/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
+        DESTINATION ${calc_doc_dir})
+    install(FILES ${PROJECT_BINARY_DIR}/debian/calculator.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     # Regular expressions, escaped twice: once here, once in CPackConfig.cmake.
     set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/\\\\.cache/" "__pycache__")
     include(CPack)
 endif()
 
 if(WIN32)
+    # What travels with calculator.exe beside our LICENSE: the notices of
+    # the static Qt and what it bundles, made from what scripts/windows.sh
+    # kept of Qt's source when it built that Qt (attribution/ in its
+    # prefix), and of Qt's translation the program carries.
+    find_program(CALC_PYTHON3 NAMES python3 HINTS /usr/bin NO_CMAKE_FIND_ROOT_PATH)
+    get_filename_component(CALC_QT_PREFIX "${Qt6_DIR}/../../.." ABSOLUTE)
+    set(CALC_QT_ATTRIBUTION_DIR ${CALC_QT_PREFIX}/attribution CACHE PATH
+        "What scripts/windows.sh keeps of Qt's source for the notices")
+    set(CALC_QT_TRANSLATIONS_COPYRIGHT /usr/share/doc/qt6-translations-l10n/copyright CACHE FILEPATH
+        "Copyright file of the package that installed qtbase_ru.qm")
+    set(CALC_NOTICES ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
+    execute_process(COMMAND dpkg-query -W -f=\${source:Version} qt6-translations-l10n
+        OUTPUT_VARIABLE translation_version ERROR_QUIET)
+    set(notices_script ${PROJECT_SOURCE_DIR}/scripts/windows/notices.py)
+    if(CALC_PYTHON3 AND EXISTS ${CALC_QT_ATTRIBUTION_DIR}/used-files.txt
+       AND EXISTS ${CALC_QT_TRANSLATIONS_COPYRIGHT} AND translation_version)
+        add_custom_command(OUTPUT ${CALC_NOTICES}
+            COMMAND ${CALC_PYTHON3} ${notices_script} write
+                --attribution ${CALC_QT_ATTRIBUTION_DIR}
+                --translation-copyright ${CALC_QT_TRANSLATIONS_COPYRIGHT}
+                --translation-source "qt6-translations ${translation_version}"
+                # QtTest: only the test programs link it.
+                --without-targets Test
+                --out ${CALC_NOTICES}
+            DEPENDS ${notices_script} ${CALC_QT_ATTRIBUTION_DIR}/used-files.txt ${CALC_QT_TRANSLATIONS_COPYRIGHT}
+            COMMENT "Writing THIRD-PARTY-NOTICES.txt"
+            VERBATIM)
+        add_custom_target(notices ALL DEPENDS ${CALC_NOTICES})
+    else()
+        message(STATUS "No THIRD-PARTY-NOTICES.txt and no installer: this Qt was not built by "
+            "scripts/windows.sh (no ${CALC_QT_ATTRIBUTION_DIR}/used-files.txt), or "
+            "${CALC_QT_TRANSLATIONS_COPYRIGHT} is missing")
+        set(CALC_NOTICES "")
+    endif()
+
     # The installer (res/windows/setup.nsi), made with makensis.
     find_program(CALC_MAKENSIS makensis NO_CMAKE_FIND_ROOT_PATH)
-    if(CALC_MAKENSIS)
+    if(CALC_MAKENSIS AND CALC_NOTICES)
         set(CALC_SETUP ${PROJECT_BINARY_DIR}/calculator-${CALC_RELEASE_VERSION}-x64-setup.exe)
+        # The licence page: a Russian introduction and LICENSE.
+        set(CALC_LICENCE_PAGE ${PROJECT_BINARY_DIR}/licence-page.txt)
+        add_custom_command(OUTPUT ${CALC_LICENCE_PAGE}
+            COMMAND ${CALC_PYTHON3} ${notices_script} licence-page
+                --licence ${PROJECT_SOURCE_DIR}/LICENSE --out ${CALC_LICENCE_PAGE}
+            DEPENDS ${notices_script} ${PROJECT_SOURCE_DIR}/LICENSE
+            VERBATIM)
         # Everything but the program to install and the installer to write:
         # the reproducibility test runs it again on copies elsewhere.
         set(CALC_MAKENSIS_COMMAND ${CALC_MAKENSIS} -NOCD -V2 -INPUTCHARSET UTF8
             -DCALC_VERSION=${PROJECT_VERSION}
             -DCALC_PUBLISHER=${CALC_PUBLISHER}
-            -DCALC_ICON=${PROJECT_SOURCE_DIR}/res/icon/calculator.ico)
+            -DCALC_ICON=${PROJECT_SOURCE_DIR}/res/icon/calculator.ico
+            -DCALC_LICENSE=${PROJECT_SOURCE_DIR}/LICENSE
+            -DCALC_NOTICES=${CALC_NOTICES}
+            -DCALC_LICENCE_PAGE=${CALC_LICENCE_PAGE})
         if(CALC_WERROR)
             list(APPEND CALC_MAKENSIS_COMMAND -WX)
         endif()
@@ -54,6 +124,7 @@ if(WIN32)
                 -DCALC_EXE=$<TARGET_FILE:calculator> -DCALC_OUTFILE=${CALC_SETUP}
                 ${PROJECT_SOURCE_DIR}/res/windows/setup.nsi
             DEPENDS calculator ${PROJECT_SOURCE_DIR}/res/windows/setup.nsi ${PROJECT_SOURCE_DIR}/res/icon/calculator.ico
+                ${PROJECT_SOURCE_DIR}/LICENSE ${CALC_NOTICES} ${CALC_LICENCE_PAGE}
             COMMENT "Making the installer ${CALC_SETUP}"
             VERBATIM)
         add_custom_target(setup ALL DEPENDS ${CALC_SETUP})

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installs the Debian packages that are missing for one purpose:
 #   deps.sh run    build the calculator and start it
 #   deps.sh test   build and run every test, the Windows build's too
@@ -22,8 +27,8 @@ windows_packages=(
     g++ cmake make ninja-build qt6-base-dev qt6-translations-l10n
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     dpkg-dev xz-utils
-    # The installer.
-    nsis
+    # The installer, and the notices of what the program bundles.
+    nsis python3
 )
 
 # The release: both builds, and git for the commit's time.
@@ -42,6 +47,9 @@ test_packages=(
     weston qt6-wayland
     # The icon's generator packs and lists the .ico with icotool.
     icoutils
+    # Lint: every file's copyright and licence (REUSE), and the Debian
+    # package's own checker.
+    reuse lintian
 )
 
 # The start-up benchmark: its X servers and window manager (driven through the X11 tests' harness,

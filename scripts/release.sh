@@ -1,10 +1,22 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Builds the release of the current commit into dist/:
 #   calculator-VERSION-x64-setup.exe  Windows installer
-#   calculator-VERSION-x64.exe        portable Windows executable (the file
-#                                     the installer installs)
+#   calculator-VERSION-x64.zip        the portable Windows program:
+#                                     calculator.exe (the file the installer
+#                                     installs), LICENSE and
+#                                     THIRD-PARTY-NOTICES.txt
 #   calculator_VERSION_amd64.deb      Debian package
-#   SHA256SUMS                        over the three
+#   calculator-VERSION.tar.gz         the commit's source (git archive)
+#   qt6-base_*.dsc, *.orig.tar.xz, *.debian.tar.xz
+#                                     the Debian source package of the Qt
+#                                     that calculator.exe links, as fetched
+#                                     for its build
+#   SHA256SUMS                        over all of them
 # VERSION is the CMake project's. Every timestamp comes from the commit
 # (SOURCE_DATE_EPOCH), so two builds of one commit, in any folders, give
 # the same bytes. Both builds start from empty trees: rcc writes
@@ -31,7 +43,7 @@ log() { printf '[release] %s\n' "$*"; }
 
 log "commit $(git rev-parse --short HEAD), SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
 
-# Windows: calculator.exe and its installer.
+# Windows: calculator.exe, its notices and its installer.
 windows="$root/build/windows-release"
 rm -rf "$windows"
 "$root/scripts/windows.sh" release
@@ -45,17 +57,49 @@ cpack -G DEB --config "$linux/CPackConfig.cmake" -B "$linux/package" >/dev/null
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=\([0-9]*\.[0-9]*\.[0-9]*\).*/\1/p' "$linux/CMakeCache.txt")
 setup="calculator-$version-x64-setup.exe"
-portable="calculator-$version-x64.exe"
+portable="calculator-$version-x64.zip"
 deb="calculator_${version}_amd64.deb"
+source="calculator-$version.tar.gz"
 
 dist="$root/dist"
 rm -rf "$dist"
 mkdir -p "$dist"
 cp "$windows/$setup" "$dist/$setup"
-cp "$windows/calculator.exe" "$dist/$portable"
 cp "$linux/package/$deb" "$dist/$deb"
-(cd "$dist" && sha256sum "$setup" "$portable" "$deb" >SHA256SUMS)
+
+# The portable program, with the licence and the notices that must travel
+# with it. A zip made the same way every time: members in a fixed order,
+# with the commit's time (in the zip's local-time format, taken as UTC),
+# fixed modes and no extra fields.
+/usr/bin/python3 - "$dist/$portable" "$SOURCE_DATE_EPOCH" \
+    "calculator.exe=$windows/calculator.exe" "LICENSE=$root/LICENSE" \
+    "THIRD-PARTY-NOTICES.txt=$windows/THIRD-PARTY-NOTICES.txt" <<'PY'
+import sys, time, zipfile
+out, epoch, members = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+when = time.gmtime(max(epoch, 315532800))[:6]  # zip times start in 1980
+with zipfile.ZipFile(out, "w") as archive:
+    for member in members:
+        name, path = member.split("=", 1)
+        info = zipfile.ZipInfo(name, date_time=when)
+        info.compress_type = zipfile.ZIP_DEFLATED
+        info.create_system = 3
+        info.external_attr = (0o100755 if name.endswith(".exe") else 0o100644) << 16
+        with open(path, "rb") as f:
+            archive.writestr(info, f.read(), compresslevel=9)
+PY
+
+# The corresponding source: ours, as the commit holds it, and the Qt
+# source package the Windows build was made from.
+git archive --format=tar.gz --prefix="calculator-$version/" -o "$dist/$source" HEAD
+qt_source=()
+while IFS= read -r file; do
+    cp "$file" "$dist/"
+    qt_source+=("$(basename "$file")")
+done <"$windows/corresponding-source"
+
+files=("$setup" "$portable" "$deb" "$source" "${qt_source[@]}")
+(cd "$dist" && sha256sum "${files[@]}" >SHA256SUMS)
 touch -d "@$SOURCE_DATE_EPOCH" "$dist"/*
 
 log "dist/:"
-(cd "$dist" && ls -l --time-style=+ "$setup" "$portable" "$deb" SHA256SUMS | awk '{ printf "[release]   %10d  %s\n", $5, $NF }')
+(cd "$dist" && ls -l --time-style=+ "${files[@]}" SHA256SUMS | awk '{ printf "[release]   %10d  %s\n", $5, $NF }')

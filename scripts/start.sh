@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installs what is missing, builds the Release calculator and starts it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

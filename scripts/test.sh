@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installs what is missing, then builds with warnings as errors and runs every
 # test through CTest twice: a normal build, and one under AddressSanitizer and
 # UndefinedBehaviorSanitizer that halts on the first report. Then it

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Cross-builds the calculator for 64-bit Windows as one self-contained
 # executable, build/windows/calculator.exe.
 #   windows.sh          build calculator.exe
 #   windows.sh test     also build the test suites for Windows and run them
 #                       under wine through CTest
-#   windows.sh release  build calculator.exe and its installer in a tree of
-#                       their own, build/windows-release (scripts/release.sh)
+#   windows.sh release  build calculator.exe, its notices and its installer
+#                       in a tree of their own, build/windows-release, and
+#                       list there the source packages a release publishes
+#                       (scripts/release.sh)
 #
 # Debian has no Qt for Windows, so the first run builds a static Qt from
 # Debian's own qt6-base source with mingw-w64 and keeps the installed result
@@ -45,28 +52,36 @@ qt_options=(
     -no-feature-graphicsview -no-feature-pdf
     -no-feature-textodfwriter -no-feature-textmarkdownreader -no-feature-textmarkdownwriter
     -no-gif -no-feature-ico
+    # Its copy of the MIME database is generated from a file whose licence
+    # nothing in the source records, and the calculator looks up no types.
+    -no-feature-mimetype-database
     # Bundled third-party code; freetype also gives the offscreen platform
     # that the window tests run on.
     -qt-freetype -qt-zlib -qt-libpng -qt-libjpeg -qt-harfbuzz -qt-pcre -qt-doubleconversion
 )
-qt_key=$(printf '%s\n' "$qt_deb_version" "${qt_options[@]}" | cat - "$toolchain_src" | sha256sum | cut -c1-12)
+# What the cache keeps beside the installed Qt; raised when that changes.
+#   2: attribution/ (for the notices) and source/ (the Debian source package)
+qt_cache_layout=2
+qt_key=$(printf '%s\n' "$qt_deb_version" "${qt_options[@]}" "layout $qt_cache_layout" | cat - "$toolchain_src" | sha256sum | cut -c1-12)
 cache=${CALC_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/calculator}
 qt_prefix="$cache/qt-$qt_version-mingw-static-$qt_key"
 
 log() { printf '[windows] %s\n' "$*"; }
 
-# A deb-src entry for the archive the machine's qt6-base-dev comes from,
-# e.g. "http://deb.debian.org/debian bookworm main".
+# A deb-src entry for the archive that the machine's PACKAGE VERSION comes
+# from, e.g. "http://deb.debian.org/debian bookworm main".
 debian_archive() {
-    apt-cache policy qt6-base-dev | awk -v v="$qt_deb_version" '
+    apt-cache policy "$1" | awk -v v="$2" '
         $1 == "***" || $1 == v { inv = ($1 == "***" ? $2 : $1) == v; next }
         inv && $2 ~ /^[a-z]+:\/\// { split($3, s, "/"); print $2, s[1], s[2]; exit }'
 }
 
-fetch_qt_source() {
-    local work=$1 archive uri suite component keyring
-    archive=$(debian_archive)
-    [ -n "$archive" ] || { echo "No Debian archive offers qt6-base-dev $qt_deb_version" >&2; exit 1; }
+# fetch_source WORK BINARY SOURCE VERSION: the Debian source package SOURCE
+# of the installed package BINARY, fetched and unpacked into WORK.
+fetch_source() {
+    local work=$1 binary=$2 package=$3 version=$4 archive uri suite component keyring
+    archive=$(debian_archive "$binary" "$version")
+    [ -n "$archive" ] || { echo "No Debian archive offers $binary $version" >&2; exit 1; }
     read -r uri suite component <<<"$archive"
     mkdir -p "$work/apt/sources.list.d" "$work/apt/lists/partial" "$work/apt/cache/archives/partial"
     keyring=""
@@ -79,9 +94,9 @@ fetch_qt_source() {
         -o Dir::Cache="$work/apt/cache"
         -o APT::Sandbox::User="$(id -un)"
     )
-    log "fetching qt6-base $qt_deb_version source from $uri $suite"
+    log "fetching $package $version source from $uri $suite"
     apt-get -q "${apt_options[@]}" update
-    (cd "$work" && apt-get -q "${apt_options[@]}" source "qt6-base=$qt_deb_version")
+    (cd "$work" && apt-get -q "${apt_options[@]}" source "$package=$version")
 }
 
 build_qt() {
@@ -90,7 +105,7 @@ build_qt() {
     log "it goes to $qt_prefix"
     rm -rf "$work" "$qt_prefix"
     mkdir -p "$work" "$qt_prefix"
-    fetch_qt_source "$work"
+    fetch_source "$work" qt6-base-dev qt6-base "$qt_deb_version"
     local src
     src=$(find "$work" -maxdepth 1 -type d -name "qt6-base-*" | head -n1)
     # Qt records the toolchain file's path; keep it beside the installed Qt.
@@ -112,6 +127,15 @@ build_qt() {
     cmake --install "$work/build" >/dev/null
     # What the JPEG plugin encodes with: the picture's bytes depend on it.
     sed -n 's/^#define LIBJPEG_TURBO_VERSION[[:space:]]\+\([0-9.]\+\)[[:space:]]*$/\1/p' "$src/src/3rdparty/libjpeg/src/jconfig.h" >"$qt_prefix/libjpeg-turbo-version"
+    # What the notices and a release's corresponding source need, kept
+    # here as the source and build tree go: the source package as Debian
+    # publishes it, and Qt's attribution and licence files with the list
+    # of the source files the build compiled in.
+    mkdir -p "$qt_prefix/source"
+    find "$work" -maxdepth 1 -type f -name "qt6-base_*" -exec cp {} "$qt_prefix/source/" \;
+    python3 "$root/scripts/windows/notices.py" collect --source "$src" --build "$work/build" \
+        --out "$qt_prefix/attribution" \
+        --package qt6-base --version "$qt_deb_version" --qt-version "$qt_version"
     rm -rf "$work"
     touch "$qt_prefix/.complete"
     log "Qt built in $(( (SECONDS - started) / 60 )) min"
@@ -131,11 +155,17 @@ cmake -S "$root" -B "$build" -G Ninja \
     -DCALC_LIBJPEG_TURBO_VERSION="$(cat "$qt_prefix/libjpeg-turbo-version")" >/dev/null
 case "$purpose" in
     test) cmake --build "$build" --parallel "$jobs" ;;
-    release) cmake --build "$build" --parallel "$jobs" --target calculator setup ;;
+    release) cmake --build "$build" --parallel "$jobs" --target calculator notices setup ;;
     *) cmake --build "$build" --parallel "$jobs" --target calculator ;;
 esac
 # Qt puts a Windows build's programs at the top of the build tree.
 log "$build/calculator.exe: $(stat -c %s "$build/calculator.exe") bytes"
+
+# A release publishes the source of the Qt the program links, kept beside
+# that Qt; listed for scripts/release.sh.
+if [ "$purpose" = release ]; then
+    find "$qt_prefix/source" -maxdepth 1 -type f | LC_ALL=C sort >"$build/corresponding-source"
+fi
 
 if [ "$purpose" = test ]; then
     log "running the Windows build's tests under wine"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Our conversions beside the standard library's on the same values; the closing
 // table gives ours/std for each pair (the aim is 3x or less).
 #include "NumberText.h"

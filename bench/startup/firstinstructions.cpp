@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // firstinstructions: counts the instructions a program executes from its start to its first
 // painted frame, under valgrind's callgrind, and checks that the moment counted is that frame.
 // Output, how the moment is checked and the options: bench/startup/README.md.

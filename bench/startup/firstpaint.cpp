@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // firstpaint: starts a program and measures how long its window takes to show its first paint,
 // how much memory the program holds once it has settled and, with --click, how long a click
 // right after the first paint takes to show. Needs an X server without a window manager.

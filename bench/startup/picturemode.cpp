@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // picturemode: watches a window for the first frame that covers the screen and shows the picture,
 // and prints when it came (CLOCK_MONOTONIC). The driver (run.py) chooses the command and subtracts.
 // Output, the steps and the options: bench/startup/README.md.

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Start-up benchmark driver: runs the tools on the X11 tests' private X servers
 (tests/x11/xharness.py), interleaved, and prints the report with its targets.
 

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Start-up benchmark: first paint, memory, first click, picture mode and instructions to the first
 # frame of the calculator beside a one-label and an empty window, on private X servers.
 #   bench/startup/run.sh [N]        N runs of each, default 30; COUNT_RUNS counted runs, default 5

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Helpers shared by the start-up benchmark's X11 tools; see xbench.h.
 #include "xbench.h"
 

@@ -1,3 +1,7 @@
+; SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+;
+; SPDX-License-Identifier: GPL-3.0-or-later
+
 ; The Windows installer of the calculator: per machine into Program Files,
 ; a Start-menu shortcut, an uninstaller and an entry among the installed
 ; programs. /S installs and uninstalls silently, /D=FOLDER (last on the
@@ -8,6 +12,9 @@
 ;   CALC_PUBLISHER  who makes the program
 ;   CALC_EXE        the calculator.exe to install
 ;   CALC_ICON       its icon (.ico)
+;   CALC_LICENSE    LICENSE, our licence, installed beside the program
+;   CALC_NOTICES    THIRD-PARTY-NOTICES.txt, installed beside it too
+;   CALC_LICENCE_PAGE  the licence page's text (UTF-8 with a byte order mark)
 ;   CALC_OUTFILE    the installer to write
 ; The script is UTF-8; the build tells makensis so (-INPUTCHARSET UTF8).
 
@@ -41,6 +48,14 @@ InstallDirRegKey HKLM "${UNINSTALL_KEY}" InstallLocation
 !define MUI_ICON "${CALC_ICON}"
 !define MUI_UNICON "${CALC_ICON}"
 !define MUI_ABORTWARNING
+; The licence comes first. The GPL asks no acceptance to install or use the
+; program, so the page informs and goes on with «Далее».
+!define MUI_PAGE_HEADER_TEXT "Лицензия"
+!define MUI_PAGE_HEADER_SUBTEXT "На каких условиях распространяется ${PRODUCT}."
+!define MUI_LICENSEPAGE_TEXT_TOP "Калькулятор — свободная программа (GNU GPL версии 3 или более поздней)."
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "Лицензия и сведения о сторонних компонентах будут установлены рядом с программой (LICENSE и THIRD-PARTY-NOTICES.txt). Нажмите «Далее», чтобы продолжить."
+!define MUI_LICENSEPAGE_BUTTON "&Далее >"
+!insertmacro MUI_PAGE_LICENSE "${CALC_LICENCE_PAGE}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -100,6 +115,8 @@ Section
 
     SetOutPath "$INSTDIR"
     File "/oname=calculator.exe" "${CALC_EXE}"
+    File "/oname=LICENSE" "${CALC_LICENSE}"
+    File "/oname=THIRD-PARTY-NOTICES.txt" "${CALC_NOTICES}"
     WriteUninstaller "$INSTDIR\${UNINSTALLER}"
     CreateShortcut "${SHORTCUT}" "$INSTDIR\calculator.exe" "" "$INSTDIR\calculator.exe" 0
 
@@ -122,6 +139,8 @@ SectionEnd
 Section "Uninstall"
     SetShellVarContext all
     Delete "$INSTDIR\calculator.exe"
+    Delete "$INSTDIR\LICENSE"
+    Delete "$INSTDIR\THIRD-PARTY-NOTICES.txt"
     ; Started as uninstall.exe, the uninstaller runs a copy of itself from
     ; the temporary folder, which does this work, and ends. Until it has
     ; ended its file cannot be deleted, so the copy tries again for a while.

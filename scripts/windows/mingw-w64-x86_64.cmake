@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Cross-compiling for 64-bit Windows with Debian's mingw-w64 (posix threads,
 # which Qt needs for std::thread and friends).
 set(CMAKE_SYSTEM_NAME Windows)

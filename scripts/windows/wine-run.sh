@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Runs a Windows program of the cross build under wine64: CTest's emulator
 # for every test of the Windows build.
 #   wine-run.sh PROGRAM.exe [ARGS...]

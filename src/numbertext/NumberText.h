@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Number text: the calculator's conversions between display text and doubles.
 // Needs no window toolkit; the decimal separator comes in through the settings,
 // and nothing here depends on the C library's locale.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Docks controls to the edges of their parent: a top control keeps its height
 // and takes the full width; client controls share whatever remains. Hidden
 // controls take no space.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The application object: start-up, the event loop, the forms it owns, and the
 // single point through which every event handler runs.
 #pragma once

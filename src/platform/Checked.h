@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Index-checked access: the program's tables and strings raise ERangeError
 // instead of reading outside their bounds.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A single-line text field of any length whose read-only flag holds against
 // every writer.
 // Qt's accessibility bridge lets assistive tools write into a read-only line

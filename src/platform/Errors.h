@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Run-time errors raised by the platform layer's checks.
 #pragma once
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Qt's Fusion style with a carried style's flat colours drawn directly on
 // push buttons, line edits, the menu bar and menus.
 //

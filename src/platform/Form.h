@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Top-level form: a main window whose frame, title-bar buttons and window
 // state are set through small setters that take effect at once, also on a
 // window that is already shown.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A panel that lays its controls out on a grid of rows and columns whose
 // sizes are percentages of the panel. Each control fills its cell.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A picture shown at its natural size from the control's top-left corner,
 // clipped to the control. The picture is decoded when it is first painted,
 // so a control that stays covered never pays for decoding it, and only as

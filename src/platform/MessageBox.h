@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The application's message box: Qt's, with the message shown whole.
 //
 // Qt's box wraps its text only between words: a word wider than the box

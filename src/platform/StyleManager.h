@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Visual styles carried in the executable as resources under :/styles/, each a
 // JSON description with a display name and a palette.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the program asks of the system's window manager beyond what Qt does
 // for it. Windows needs these requests; elsewhere the window manager does the
 // same by itself, or the request has no counterpart and does nothing.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // libFuzzer target: any text through StrToFloat, every finite result through
 // FloatToStr and back, each checked against slow oracles written apart from the
 // library. A failed check aborts, which the fuzzer reports as a finding.

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Builds the StrToFloat fuzzer with clang and runs it for SECONDS seconds
 # (default 60) through CTest. Build folder: $BUILD_DIR, or build-fuzz at the top
 # of the repository. Exits non-zero on any finding; the crashing input is left

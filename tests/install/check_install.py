@@ -1,15 +1,22 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Checks the Linux desktop integration: the desktop entry and AppStream file
 pass their validators, and the Debian package that cpack builds from the
 build tree holds the program, the desktop entry, the metainfo and an icon at
 every size, and its program gives its window the desktop entry's name as
-application id. Works only in scratch directories; installs nothing.
+application id, and it passes lintian. Works only in scratch directories;
+installs nothing.
 
 Run one group by naming it after the options: Validators or Package."""
 
 import argparse
 import filecmp
 import glob
+import gzip
 import os
 import re
 import selectors
@@ -36,6 +43,7 @@ def need(program):
                 "appstreamcli": "appstream",
                 "dpkg-deb": "dpkg",
                 "weston": "weston",
+                "lintian": "lintian",
             }.get(program, program)))
     return found
 
@@ -215,6 +223,20 @@ class Package(unittest.TestCase):
         for member in run(["ar", "tv", self.deb]).stdout.splitlines():
             with self.subTest(member=member.split()[-1]):
                 self.assertIn(" 2023 ", member, "ar member dated from SOURCE_DATE_EPOCH")
+
+    def test_lintian_reports_no_errors_or_warnings(self):
+        # Debian's checker: copyright file, changelog, manual page, control
+        # fields, file modes, the binary's hardening.
+        result = run([need("lintian"), "--fail-on", "error,warning", self.deb])
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_changelog_starts_with_this_version(self):
+        # lintian does not compare the two: a release whose changelog was
+        # not brought up to date shows here.
+        with gzip.open(os.path.join(self.root, "usr/share/doc/calculator/changelog.gz"), "rt",
+                       encoding="utf-8") as f:
+            first = f.readline()
+        self.assertTrue(first.startswith("calculator (%s) " % self.field("Version")), first)
 
     def test_installed_tree_validates(self):
         # Checks the metainfo against what is installed beside it: the

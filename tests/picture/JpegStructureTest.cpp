@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The stored picture, checked from its own marker segments: the calculator
 // relies on its size, and its coarse quantisation and subsampling are part of
 // how it looks.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The stored picture as the calculator gets it: decoded by Qt's own reader.
 // The picture window shows it from the top-left corner at natural size, so
 // both slippers must sit inside what a 1366x768 screen shows.

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Runs the picture generator and compares its output with the committed file.
 #   cmake [-DEMULATOR=...] -DGENERATOR=... -DOUTPUT=... -DEXPECTED=... -P Reproduce.cmake
 # EMULATOR, a command and its arguments (a list) or empty, runs a cross-built generator.

@@ -1,4 +1,9 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Checks the calculator's Windows resources: the manifest, the MAINICON group
 with its images, and the version block.
   --rc calculator.rc   compiles the script with windres and reads the .res;

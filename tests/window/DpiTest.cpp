@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window scales with the screen's device pixel ratio: its sizes are set
 // at 96 DPI, and at a scale factor of 2 every one of them, text included,
 // doubles in device pixels (at 1.25 grows by a quarter, and so on). Run once

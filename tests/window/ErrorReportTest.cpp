@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Errors escaping handlers reach the application's error box, and the window
 // goes on working; the style lookup reports a style the executable lacks.
 #include "WindowFixture.h"

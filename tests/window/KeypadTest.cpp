@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Key sequences pressed on the real window's buttons, and what they leave on
 // the display and in error boxes.
 #include "WindowFixture.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window's layout: client size, display, the keypad's cells and captions,
 // keyboard order, and a display that cannot be typed into.
 #include "WindowFixture.h"

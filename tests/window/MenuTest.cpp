@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window menu: the size lock toggle and picture mode, offscreen.
 #include "WindowFixture.h"
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The texts Qt itself puts in the window speak Russian like the rest of it,
 // from the translation the program carries, whatever the system's language.
 #include "WindowFixture.h"

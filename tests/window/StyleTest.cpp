@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Looking up the styles the executable carries, and what applying one does.
 #include "WindowFixture.h"
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the program asks of Windows beyond what Qt does: the error box's
 // sound, and title-bar colours that follow the window's activation, or the
 // dark title bar where the colours are refused. Wine plays no sound and

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A small Win32 program that reads another program's window back as the
 // system's window manager shows it, and sends it input as a user would. It
 // runs in the same (virtual) desktop as that program and is driven through

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Keeps a program file mapped as an executable image for a while, as the
 // process running it does until it has ended: Windows refuses to delete the
 // file meanwhile.

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The real calculator.exe as Windows' own window manager shows it: in a wine
 virtual desktop, where wine places, frames and maximizes windows itself as
 Windows does (under an X window manager, the X one would). A Win32 probe in

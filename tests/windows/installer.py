@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The Windows installer under wine64. Each group runs in a wine prefix made
 afresh for it (WINEPREFIX is removed first), so that nothing an earlier run
 installed can stand in for what this one should have done.
@@ -245,9 +249,12 @@ class InstallerTest(unittest.TestCase):
         p = self.prefix
         with self.subTest(check="files"):
             installed = p.unix(folder)
-            self.assertEqual(sorted(os.listdir(installed)), ["calculator.exe", "uninstall.exe"])
-            self.assertTrue(filecmp.cmp(os.path.join(installed, "calculator.exe"), ARGS.exe, shallow=False),
-                            "the installed calculator.exe is the build's")
+            self.assertEqual(sorted(os.listdir(installed)),
+                             ["LICENSE", "THIRD-PARTY-NOTICES.txt", "calculator.exe", "uninstall.exe"])
+            for name, source in (("calculator.exe", ARGS.exe), ("LICENSE", ARGS.license),
+                                 ("THIRD-PARTY-NOTICES.txt", ARGS.notices)):
+                self.assertTrue(filecmp.cmp(os.path.join(installed, name), source, shallow=False),
+                                "the installed %s is the build's" % name)
             with open(os.path.join(installed, "uninstall.exe"), "rb") as f:
                 self.assertEqual(pe.PeFile(f.read()).machine, 0x8664, "a 64-bit uninstaller")
 
@@ -495,6 +502,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--setup", required=True, help="the installer")
     parser.add_argument("--exe", required=True, help="the calculator.exe it carries")
+    parser.add_argument("--license", required=True, help="the LICENSE it installs beside it")
+    parser.add_argument("--notices", required=True, help="the THIRD-PARTY-NOTICES.txt it installs")
     parser.add_argument("--icon", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--publisher", required=True)

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The real calculator.exe under wine, on a private X server with a window
 manager, through Qt's Windows platform plugin: its window maps with the
 right title, clicks on its keys compute, and closing the window ends the

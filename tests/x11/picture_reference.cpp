@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Writes a picture as Qt decodes it whole, as binary PPM: the reference the
 // X11 picture-mode test compares the screen with.
 //

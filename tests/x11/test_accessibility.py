@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The calculator as a screen reader meets it: the real program on a private X
 server and a private session bus, found, read and driven only through the
 accessibility bus (AT-SPI), with accessibility switched on the way a screen

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The program takes no command line. Qt's own options would act on a Qt
 program's window (-reverse mirrors it, -stylesheet restyles it from a file,
 -style changes its look); given to the calculator, they leave the window

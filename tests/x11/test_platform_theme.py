@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The platform theme on a GNOME desktop: the calculator draws its own look, so
 it must not load Qt's GTK 3 theme (and GTK with it) just because the desktop is
 GNOME; a theme the user names in the environment is still loaded. Qt's own

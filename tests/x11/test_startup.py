@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Start-up on a real X server: the window maps centred, with its icons, and
 paints; its error boxes belong to it; a missing style is reported once before
 the window opens; and closing the window ends the program with exit code 0."""

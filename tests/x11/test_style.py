@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The "Cyan Night" look on a real X server: sampled pixels of the window
 background, the display, and a button normal, under the mouse, pressed and
 focused must be the palette's colours exactly, and the dark keys' captions

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The window menu on a real X server under openbox, read back from the X
 server's own view: size hints, Motif hints, the window manager's allowed
 actions and state, the frame and its title, the size lock against the window

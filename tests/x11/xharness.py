@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """A private X server with a real window manager, for tests that need what only
 a real X11 window shows: mapping, frames, window-manager state, pixels. The
 start-up bench (bench/startup/run.py) runs on it as well.

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Builds the icon generator, rewrites res/icon/ from it, and packs the .ico
 # from the generator's images with icotool (Debian's icoutils).
 #   generate.sh          regenerate res/icon/

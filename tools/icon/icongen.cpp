@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Draws the calculator icon at every size the program ships and writes the
 // hicolor PNGs, the window icon's pixels, and the images of the Windows .ico
 // as PNG files, which generate.sh packs with icotool.

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Builds the picture generator and writes the calculator's stored picture.
 #   tools/picture/generate.sh [OUTPUT.jpg]     (default: res/picture.jpg)
 # The build goes to $BUILD_DIR, or build-picture at the top of the repository.

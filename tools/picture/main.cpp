@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Draws the calculator's stored picture and writes it as a JPEG.
 //   picture_generator OUTPUT.jpg [--preview PREVIEW.png]
 

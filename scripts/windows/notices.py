@@ -1,0 +1,443 @@
+#!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
+"""The notices of what calculator.exe carries besides our own code: the
+static Qt, each library bundled in it, and Qt's Russian translation.
+
+  notices.py collect --source DIR --build DIR --out DIR
+                     --package NAME --version VERSION --qt-version VERSION
+      Run by windows.sh once the static Qt is built, before its source and
+      build tree are deleted. Keeps in OUT what the notices need: every
+      qt_attribution.json of Qt's source with the licence and copyright
+      files it names, Qt's LICENSES folder, the Debian source package's
+      debian/copyright, and used-files.txt, the source files that went into
+      the build with the Qt targets built from each (the sources and headers
+      of every object, from ninja's deps log, and the files rcc compiled
+      into resources).
+
+  notices.py write --attribution DIR --translation-copyright FILE
+                   --translation-source "PACKAGE VERSION" [--without-targets T,...]
+                   --out FILE
+      Writes THIRD-PARTY-NOTICES.txt from what collect kept: Qt itself, with
+      the copyright and licence of the files compiled in as debian/copyright
+      gives them, then each component of qt_attribution.json of which a file
+      was compiled in, with its licence files, then Qt's translation from
+      the copyright file of the Debian package that installed it.
+
+  notices.py licence-page --licence FILE --out FILE
+      The text of the installer's licence page: a Russian introduction and
+      the licence, in UTF-8 with a byte order mark and CRLF line ends, as
+      makensis reads a Unicode text file.
+"""
+
+import argparse
+import fnmatch
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+# Generated files of Qt's source and what they were generated from: their
+# attribution names the input, which the build never reads.
+GENERATED_FROM = {
+    "src/gui/painting/webgradients.cpp": "util/gradientgen/webgradients.css",
+}
+
+# Debian's short licence names whose text debian/copyright leaves to
+# /usr/share/common-licenses, with the texts that Qt's LICENSES folder holds
+# instead (the LGPL 3 is a set of permissions on top of the GPL 3).
+FULL_TEXTS = {
+    "LGPL-3": ["LGPL-3.0-only.txt", "GPL-3.0-only.txt"],
+    "GPL-2": ["GPL-2.0-only.txt"],
+    "GPL-2+": ["GPL-2.0-only.txt"],
+    "GPL-3": ["GPL-3.0-only.txt"],
+    "GPL-3+": ["GPL-3.0-only.txt"],
+}
+
+
+def attribution_entries(path):
+    # Qt's attribution files break strings over lines and repeat keys (the
+    # last one counts, as in Qt's own scanner).
+    with open(path, encoding="utf-8") as f:
+        data = json.loads(f.read(), strict=False)
+    return data if isinstance(data, list) else [data]
+
+
+def entry_files(entry):
+    """Licence and copyright files an attribution entry names."""
+    names = list(entry.get("LicenseFiles", []))
+    for key in ("LicenseFile", "CopyrightFile"):
+        if entry.get(key):
+            names.append(entry[key])
+    return names
+
+
+def collect(args):
+    source = os.path.realpath(args.source)
+    out = args.out
+    os.makedirs(out, exist_ok=True)
+
+    def keep(relative):
+        target = os.path.join(out, relative)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        shutil.copyfile(os.path.join(source, relative), target)
+
+    for directory, _, files in os.walk(source):
+        if "qt_attribution.json" not in files:
+            continue
+        relative_dir = os.path.relpath(directory, source)
+        keep(os.path.join(relative_dir, "qt_attribution.json"))
+        for entry in attribution_entries(os.path.join(directory, "qt_attribution.json")):
+            for name in entry_files(entry):
+                path = os.path.normpath(os.path.join(relative_dir, name))
+                if os.path.isfile(os.path.join(source, path)):
+                    keep(path)
+    keep("debian/copyright")
+    for name in os.listdir(os.path.join(source, "LICENSES")):
+        keep(os.path.join("LICENSES", name))
+
+    # Source file -> the Qt targets (libraries, plugins) whose build read it.
+    used = {}
+
+    def relative(path):
+        path = path.strip().strip("'\"").replace("$ ", " ").replace("$:", ":")
+        if not path:
+            return None
+        if not os.path.isabs(path):
+            path = os.path.join(args.build, path)
+        path = os.path.realpath(path)
+        if path.startswith(source + os.sep) and os.path.isfile(path):
+            return os.path.relpath(path, source)
+        return None
+
+    def target_of(output):
+        found = re.search(r"CMakeFiles/([^/]+)\.dir/", output)
+        return re.sub(r"_resources_\d+$", "", found.group(1)) if found else "?"
+
+    def add(path, target):
+        path = relative(path)
+        if path:
+            used.setdefault(path, set()).add(target)
+
+    deps = subprocess.run(["ninja", "-C", args.build, "-t", "deps"], check=True,
+                          capture_output=True, text=True).stdout
+    target = "?"
+    for line in deps.splitlines():
+        if line.startswith("    "):
+            add(line, target)
+        elif line.strip():
+            target = target_of(line.split(":")[0])
+    # Files that rcc compiles into resources: the explicit inputs of its
+    # build steps (other build steps read scripts and templates only), for
+    # the target that compiles rcc's output.
+    build = os.path.realpath(args.build)
+
+    def in_build(path):
+        return os.path.relpath(os.path.realpath(os.path.join(build, path)), build)
+
+    rcc_inputs, compiled_by = {}, {}
+    with open(os.path.join(args.build, "build.ninja"), encoding="utf-8", errors="replace") as f:
+        for line in f:
+            if not line.startswith("build "):
+                continue
+            outputs, _, rest = line.rstrip("\n")[6:].partition(": ")
+            rule, _, inputs = rest.partition(" ")
+            explicit = re.split(r"(?<!\$) ", re.split(r"\s\|", inputs)[0])
+            if rule.startswith("CXX_COMPILER__") and explicit:
+                compiled_by[in_build(explicit[0])] = target_of(outputs)
+            elif rule == "CUSTOM_COMMAND" and "/.rcc/qrc_" in outputs:
+                rcc_inputs[in_build(outputs.split(" ")[0])] = explicit
+    for output, inputs in rcc_inputs.items():
+        for path in inputs:
+            add(path, compiled_by.get(output, "?"))
+    with open(os.path.join(out, "used-files.txt"), "w", encoding="utf-8") as f:
+        f.writelines("%s\t%s\n" % (path, ",".join(sorted(targets)))
+                     for path, targets in sorted(used.items()))
+    with open(os.path.join(out, "package.txt"), "w", encoding="utf-8") as f:
+        f.write("Source: %s\nVersion: %s\nQt-Version: %s\n"
+                % (args.package, args.version, args.qt_version))
+
+
+def read_control_paragraphs(path):
+    """The paragraphs of a Debian control-style file, as lists of
+    (field, value) with continuation lines joined by newlines."""
+    paragraphs, fields = [], []
+    with open(path, encoding="utf-8") as f:
+        for line in f.read().splitlines():
+            if not line.strip():
+                if fields:
+                    paragraphs.append(fields)
+                fields = []
+            elif line.startswith("#"):
+                continue
+            elif line[0] in " \t" and fields:
+                fields[-1] = (fields[-1][0], fields[-1][1] + "\n" + line)
+            else:
+                name, _, value = line.partition(":")
+                fields.append((name.strip(), value.strip()))
+    if fields:
+        paragraphs.append(fields)
+    return [dict(p) for p in paragraphs]
+
+
+def continuation_text(value):
+    """The text of a multi-line field: the first line's remainder dropped,
+    each line's leading space removed, "." lines made empty."""
+    lines = value.split("\n")[1:]
+    out = []
+    for line in lines:
+        line = line[1:] if line.startswith(" ") else line
+        out.append("" if line.strip() == "." else line)
+    return "\n".join(out)
+
+
+class DebianCopyright:
+    def __init__(self, path):
+        paragraphs = read_control_paragraphs(path)
+        self.header = paragraphs[0]
+        self.files = [p for p in paragraphs[1:] if "Files" in p]
+        self.licences = {p["License"].split("\n")[0].strip(): continuation_text(p["License"])
+                         for p in paragraphs[1:] if "Files" not in p and "License" in p}
+        for p in self.files:
+            p["patterns"] = p["Files"].split()
+
+    def paragraph_for(self, path):
+        # The last paragraph that matches decides.
+        found = None
+        for p in self.files:
+            if any(fnmatch.fnmatchcase(path, pattern) for pattern in p["patterns"]):
+                found = p
+        return found
+
+    def licence_text(self, name):
+        return self.licences.get(name, "")
+
+
+def licence_names(expression):
+    """Debian licence names in an expression such as "LGPL-3 or GPL-2" or
+    "GPL-3 with Qt-1.0 exception"."""
+    return [n for n in re.split(r"\s+(?:or|and)\s+|,\s*", expression.strip()) if n]
+
+
+def full_texts(name):
+    """The files of Qt's LICENSES folder that hold a licence's full text."""
+    return FULL_TEXTS.get(name.split(" with ")[0], [])
+
+
+def rule(title, char="="):
+    return "%s\n%s\n" % (title, char * len(title))
+
+
+def indent(text, by="    "):
+    return "\n".join(by + line if line.strip() else "" for line in text.strip("\n").split("\n"))
+
+
+def read_text(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read().replace("\r\n", "\n").rstrip() + "\n"
+
+
+def write(args):
+    root = args.attribution
+    # Files that only the targets left out were built from do not count.
+    left_out = set(args.without_targets.split(",")) if args.without_targets else set()
+    used_set = set()
+    with open(os.path.join(root, "used-files.txt"), encoding="utf-8") as f:
+        for line in f:
+            path, _, targets = line.rstrip("\n").partition("\t")
+            if set(targets.split(",")) - left_out:
+                used_set.add(path)
+    for generated, origin in GENERATED_FROM.items():
+        if generated in used_set:
+            used_set.add(origin)
+    package = read_control_paragraphs(os.path.join(root, "package.txt"))[0]
+
+    # Components of Qt's attribution files that have a file in the build.
+    components, covered = [], set()
+    for directory, _, files in sorted(os.walk(root)):
+        if "qt_attribution.json" not in files:
+            continue
+        base = os.path.relpath(directory, root)
+        for entry in attribution_entries(os.path.join(directory, "qt_attribution.json")):
+            if entry.get("Path"):
+                parts = [entry["Path"]]
+            elif entry.get("Files"):
+                parts = entry["Files"].replace(",", " ").split()
+            else:
+                parts = [""]
+            prefixes = [os.path.normpath(os.path.join(base, p)) for p in parts]
+            mine = {u for u in used_set
+                    if any(u == p or u.startswith(p + "/") for p in prefixes)}
+            if mine:
+                components.append((base, entry))
+                covered |= mine
+    components.sort(key=lambda c: c[1]["Name"].lower())
+
+    # Qt itself: the files of no component, as debian/copyright gives them,
+    # by licence.
+    copyright_file = DebianCopyright(os.path.join(root, "debian/copyright"))
+    qt_licences = {}
+    for path in sorted(used_set - covered):
+        p = copyright_file.paragraph_for(path)
+        if p is None:
+            raise SystemExit("notices.py: no paragraph of debian/copyright covers %s" % path)
+        licence = p["License"].split("\n")[0].strip()
+        holders, count = qt_licences.setdefault(licence, ([], [0]))
+        count[0] += 1
+        for line in p.get("Copyright", "").split("\n"):
+            line = " ".join(line.split())
+            if line and line not in holders:
+                holders.append(line)
+
+    translation = DebianCopyright(args.translation_copyright)
+    translation_paragraph = translation.paragraph_for("translations/qtbase_ru.ts")
+
+    out = []
+    title = "Third-party software in calculator.exe"
+    out.append(rule(title))
+    out.append(
+        "calculator.exe is the calculator (GPL-3.0-or-later, see LICENSE) linked\n"
+        "statically with Qt %(qt)s (Qt Base), built for Windows from Debian's source\n"
+        "package %(source)s %(version)s, together with the libraries that Qt\n"
+        "bundles and its build used. It also carries Qt's Russian translation.\n"
+        "Each of them, its copyright and its licence follow. Qt is used under the\n"
+        "GNU Lesser General Public License version 3.\n\n"
+        "The complete source code of this Qt is published with each release of\n"
+        "the calculator beside its installer, as the Debian source package\n"
+        "(.dsc, .orig.tar.xz, .debian.tar.xz; 'dpkg-source -x FILE.dsc' unpacks\n"
+        "it), and so is the calculator's own source. The full texts of the GPL\n"
+        "and the LGPL are at the end of this file.\n\n"
+        % {"qt": package["Qt-Version"], "source": package["Source"],
+           "version": package["Version"]})
+    out.append("Contents:\n")
+    names = ["Qt %s (Qt Base)" % package["Qt-Version"]]
+    names += ["%s%s" % (e["Name"], " " + e["Version"] if e.get("Version") and len(e["Version"]) < 30 else "")
+              for _, e in components]
+    names.append("Qt's Russian translation (qtbase_ru.qm)")
+    for number, name in enumerate(names, 1):
+        out.append("  %2d. %s\n" % (number, name))
+    out.append("\n")
+
+    # 1. Qt.
+    out.append("\n" + rule("1. " + names[0]))
+    out.append("Source package: %s %s (debian/copyright of that package, for the\n"
+               "files of Qt that were compiled in and belong to no component below).\n\n"
+               % (package["Source"], package["Version"]))
+    texts_needed = []
+    for licence, (holders, count) in sorted(qt_licences.items(), key=lambda kv: -kv[1][1][0]):
+        out.append("License: %s (%d files)\nCopyright:\n%s\n\n"
+                   % (licence, count[0], indent("\n".join(holders))))
+        for name in licence_names(licence):
+            if name not in texts_needed:
+                texts_needed.append(name)
+    for name in texts_needed:
+        out.append(rule("License: %s" % name, "-"))
+        text = copyright_file.licence_text(name)
+        if text:
+            out.append(text.rstrip() + "\n\n")
+    full = []
+    for name in texts_needed:
+        for file in full_texts(name):
+            if file not in full:
+                full.append(file)
+
+    # 2. ... The bundled components.
+    for number, (base, entry) in enumerate(components, 2):
+        out.append("\n" + rule("%d. %s" % (number, names[number - 1])))
+        for key, label in (("Version", "Version"), ("Homepage", "Homepage"),
+                           ("QtUsage", "Used"), ("License", "License"),
+                           ("LicenseId", "SPDX")):
+            if entry.get(key):
+                out.append("%s: %s\n" % (label, " ".join(entry[key].split())))
+        out.append("Attribution: %s/qt_attribution.json (\"%s\")\n" % (base, entry["Id"]))
+        if entry.get("Copyright"):
+            out.append("Copyright:\n%s\n" % indent(entry["Copyright"]))
+        out.append("\n")
+        for name in entry_files(entry):
+            path = os.path.normpath(os.path.join(root, base, name))
+            out.append(rule(os.path.relpath(path, root), "-"))
+            if not os.path.isfile(path):
+                raise SystemExit("notices.py: %s names %s, which Qt's source lacks" % (entry["Id"], name))
+            out.append(read_text(path) + "\n")
+
+    # Last: Qt's translation.
+    number = len(names)
+    out.append("\n" + rule("%d. %s" % (number, names[-1])))
+    out.append("From Debian's package qt6-translations-l10n, built from the source package\n"
+               "%s %s, which Debian's archive keeps (pool/main/q/qt6-translations/).\n"
+               "Its copyright file says:\n" % tuple(args.translation_source.split(" ", 1)))
+    out.append("Upstream-Name: %s\n" % translation.header.get("Upstream-Name", ""))
+    licence = translation_paragraph["License"].split("\n")[0].strip()
+    out.append("Copyright: %s\n" % translation_paragraph.get("Copyright", ""))
+    out.append("License: %s\n\n" % licence)
+    out.append(translation.licence_text(licence).rstrip() + "\n\n")
+    for name in licence_names(licence):
+        for file in full_texts(name):
+            if file not in full:
+                full.append(file)
+
+    out.append("\n" + rule("Licence texts"))
+    out.append("The full texts of the licences named above, from Qt's LICENSES folder.\n\n")
+    for file in full:
+        out.append(rule(file, "-"))
+        out.append(read_text(os.path.join(root, "LICENSES", file)) + "\n")
+
+    with open(args.out, "w", encoding="utf-8", newline="\n") as f:
+        f.write("".join(out))
+
+
+LICENCE_PAGE_INTRO = """\
+Калькулятор — свободная программа: её можно распространять и изменять на
+условиях Стандартной общественной лицензии GNU (GNU General Public License),
+опубликованной Фондом свободного программного обеспечения, версии 3 либо (по
+вашему выбору) любой более поздней версии. Программа распространяется без
+каких-либо гарантий.
+
+Принимать лицензию для установки и использования программы не нужно: она
+определяет, на каких условиях программу можно копировать, изменять и
+распространять. Ниже — её официальный текст на английском языке; он же
+устанавливается рядом с программой в файле LICENSE. Сведения о сторонних
+компонентах, входящих в программу (Qt и библиотеки, которые он включает), и
+их лицензии — в файле THIRD-PARTY-NOTICES.txt там же.
+
+"""
+
+
+def licence_page(args):
+    text = LICENCE_PAGE_INTRO + read_text(args.licence)
+    with open(args.out, "wb") as f:
+        f.write(b"\xef\xbb\xbf" + text.replace("\n", "\r\n").encode("utf-8"))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    commands = parser.add_subparsers(dest="command", required=True)
+    c = commands.add_parser("collect")
+    c.add_argument("--source", required=True)
+    c.add_argument("--build", required=True)
+    c.add_argument("--out", required=True)
+    c.add_argument("--package", required=True, help="Debian source package, e.g. qt6-base")
+    c.add_argument("--version", required=True, help="its version, e.g. 6.4.2+dfsg-10")
+    c.add_argument("--qt-version", required=True)
+    w = commands.add_parser("write")
+    w.add_argument("--attribution", required=True)
+    w.add_argument("--translation-copyright", required=True)
+    w.add_argument("--translation-source", required=True,
+                   help="the translation's Debian source package and version, e.g. 'qt6-translations 6.4.2-1'")
+    w.add_argument("--without-targets", default="",
+                   help="Qt targets that calculator.exe does not link, comma-separated (e.g. Test)")
+    w.add_argument("--out", required=True)
+    p = commands.add_parser("licence-page")
+    p.add_argument("--licence", required=True)
+    p.add_argument("--out", required=True)
+    args = parser.parse_args()
+    {"collect": collect, "write": write, "licence-page": licence_page}[args.command](args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
