@@ -42,6 +42,8 @@ if(UNIX AND NOT APPLE)
     find_program(CALC_GZIP gzip REQUIRED)
     set(calc_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
     set(calc_gzipped)
+    # The redirect below needs the folder before the first build writes it.
+    file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/debian)
     foreach(source IN ITEMS changelog calculator.1)
         set(gzipped ${PROJECT_BINARY_DIR}/debian/${source}.gz)
         add_custom_command(OUTPUT ${gzipped}
