@@ -31,8 +31,7 @@ MAXIMIZED = {"_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT"}
 
 def screenshot(session, x, y, width, height):
     """A screen rectangle as an RGB image."""
-    image = session.root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
-    return Image.frombytes("RGB", (width, height), image.data, "raw", "BGRX")
+    return Image.frombytes("RGB", (width, height), session.grab(x, y, width, height), "raw", "BGRX")
 
 
 class WindowMenuTest(unittest.TestCase):

@@ -5,12 +5,19 @@ start-up bench (bench/startup/run.py) runs on it as well.
 Each Session starts Xvfb on a free display (Xvfb picks it: -displayfd) and,
 unless told otherwise, openbox with the mouse bindings inside client windows
 removed (they grab the pointer on a press and delay synthetic clicks).
+
+A Session may instead run a desktop's own compositor headless, with its
+Xwayland as the X server: GNOME's mutter or Plasma's KWin (DESKTOPS). The
+desktop is a parameter, or CALC_DESKTOP in the environment, so that one test
+file runs under each desktop unchanged.
 """
 
+import glob
 import os
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -20,13 +27,57 @@ from Xlib.ext import xtest
 
 SCREEN = (1280, 800)
 
+# The desktops a Session can run: the window manager, the Debian package that
+# brings it, and whether the X server is a rootless Xwayland (no root window
+# to read pixels from; the compositor owns the screen).
+DESKTOPS = {
+    "openbox": {"program": "openbox", "package": "openbox", "rootless": False},
+    "mutter": {"program": "mutter", "package": "mutter", "rootless": True},
+    "kwin": {"program": "kwin_wayland", "package": "kwin-wayland", "rootless": True},
+}
+
+
+def desktop_named():
+    """The desktop that tests run under: CALC_DESKTOP, or openbox."""
+    name = os.environ.get("CALC_DESKTOP") or "openbox"
+    if name not in DESKTOPS:
+        raise ValueError(f"CALC_DESKTOP={name}: not one of {', '.join(DESKTOPS)}")
+    return name
+
 
 class Session:
-    def __init__(self, window_manager=True, screen=SCREEN):
+    def __init__(self, window_manager=True, screen=SCREEN, desktop=None, scale=1):
+        """window_manager=False gives a bare Xvfb. desktop names one of DESKTOPS
+        (by default desktop_named()); scale is the compositor's output scale,
+        which X clients learn from Xft.dpi as a desktop session tells them."""
+        self.desktop = (desktop or desktop_named()) if window_manager else "openbox"
         self.screen = screen
+        self.scale = scale
         self.tmp = tempfile.mkdtemp(prefix="calc-x11-")
         os.chmod(self.tmp, 0o700)
         self.processes = []
+        self.xauthority = None
+        self.bus = None
+        self.bus_daemon = None
+        self.xvfb = None  # the X server (or the compositor that runs it): terminate(), wait()
+        try:
+            if self.desktop == "openbox":
+                self._start_xvfb(window_manager)
+            else:
+                self._start_compositor()
+        except BaseException:
+            self.close()
+            raise
+
+    @property
+    def rootless(self):
+        return DESKTOPS[self.desktop]["rootless"]
+
+    def _start_xvfb(self, window_manager):
+        screen = self.screen
+        if self.scale != 1:
+            screen = (screen[0] * self.scale, screen[1] * self.scale)
+            self.screen = screen
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{screen[0]}x{screen[1]}x24",
@@ -41,18 +92,145 @@ class Session:
             number += chunk
         os.close(read_end)
         self.name = ":" + number.decode().strip()
-        self.d = display.Display(self.name)
-        self.root = self.d.screen().root
+        self._connect()
         if window_manager:
             self._start_openbox()
+
+    def _connect(self):
+        # python-xlib finds the server's cookie through XAUTHORITY.
+        saved = os.environ.get("XAUTHORITY")
+        if self.xauthority:
+            os.environ["XAUTHORITY"] = self.xauthority
+        try:
+            self.d = display.Display(self.name)
+        finally:
+            if saved is None:
+                os.environ.pop("XAUTHORITY", None)
+            else:
+                os.environ["XAUTHORITY"] = saved
+        self.root = self.d.screen().root
+        if self.scale != 1:
+            # What a desktop session does for its scale (GNOME's settings
+            # daemon, Plasma's start-up): X clients read the DPI from here.
+            self.root.change_property(self.atom("RESOURCE_MANAGER"), self.atom("STRING"), 8,
+                                      f"Xft.dpi:\t{96 * self.scale}\n".encode())
+            self.d.sync()
+
+    # -- desktop compositors ----------------------------------------------
+
+    def _desktop_env(self):
+        """The compositor's environment: nothing of the caller's session, its
+        settings and runtime files in this session's folder."""
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("QT_", "XDG_", "WAYLAND", "DBUS_SESSION", "DISPLAY", "XAUTHORITY"))}
+        home = os.path.join(self.tmp, "home")
+        os.makedirs(os.path.join(home, ".config"), exist_ok=True)
+        env.update(XDG_RUNTIME_DIR=self.tmp, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   GSETTINGS_BACKEND="memory", LANG=env.get("LANG", "C.UTF-8"))
+        if self.bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus
+        return env
+
+    def _start_bus(self):
+        # The desktop's session bus, which the programs run here share with
+        # the compositor (and the accessibility bus it starts on demand).
+        self.bus_daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                                           env=self._desktop_env(), stdout=subprocess.PIPE,
+                                           stderr=subprocess.DEVNULL)
+        self.bus = self.bus_daemon.stdout.readline().decode().strip()
+        if not self.bus:
+            raise RuntimeError("dbus-daemon did not start")
+
+    def _start_compositor(self):
+        info = DESKTOPS[self.desktop]
+        program = shutil.which(info["program"])
+        if program is None:
+            raise RuntimeError(f"{info['program']} is missing: install the Debian package "
+                               f"{info['package']} (scripts/deps.sh test)")
+        if shutil.which("Xwayland") is None:
+            raise RuntimeError("Xwayland is missing: install the Debian package xwayland (scripts/deps.sh test)")
+        self._start_bus()
+        self.log_path = os.path.join(self.tmp, "compositor.log")
+        log = open(self.log_path, "wb")
+        width, height = self.screen
+        if self.desktop == "mutter":
+            if self.scale != 1:
+                self._write_mutter_monitors()
+            argv = [program, "--headless", "--virtual-monitor", f"{width * self.scale}x{height * self.scale}",
+                    "--wayland", "--wayland-display", "wayland-calc"]
+        else:
+            self._write_kwin_config()
+            # KWin's package gives it a file capability, which a container
+            # that may not grant it refuses to exec; a copy runs without.
+            if not _can_exec(program):
+                copy = os.path.join(self.tmp, "kwin_wayland")
+                shutil.copy(program, copy)
+                program = copy
+            # KWin starts the last argument once Xwayland is up: it tells the display.
+            told = os.path.join(self.tmp, "display")
+            argv = [program, "--virtual", "--xwayland", "--socket", "wayland-calc",
+                    "--width", str(width * self.scale), "--height", str(height * self.scale),
+                    "--scale", str(self.scale), "--no-lockscreen", "--no-global-shortcuts",
+                    "--no-kactivities",
+                    "sh -c " + shlex.quote(f'printf "%s\\n" "$DISPLAY" > {shlex.quote(told)}.part && '
+                                           f'mv {shlex.quote(told)}.part {shlex.quote(told)}')]
+        self.compositor = subprocess.Popen(argv, env=self._desktop_env(), stdout=log, stderr=subprocess.STDOUT,
+                                           start_new_session=True)
+        log.close()
+        self.xvfb = _ProcessGroup(self.compositor)
+
+        def display_told():
+            if self.compositor.poll() is not None:
+                raise RuntimeError(f"{info['program']} ended with status {self.compositor.returncode}:\n"
+                                   + self.compositor_log()[-3000:])
+            if self.desktop == "mutter":
+                found = re.search(r"Using public X11 display (:\d+)", self.compositor_log())
+                return found and found.group(1)
+            if os.path.exists(told):
+                with open(told, encoding="utf-8") as f:
+                    return f.read().strip()
+            return None
+        self.name = wait_for(display_told, f"{info['program']} to start Xwayland", timeout=60)
+        if self.desktop == "mutter":
+            self.xauthority = wait_for(lambda: glob.glob(os.path.join(self.tmp, ".mutter-Xwaylandauth.*")),
+                                       "mutter's X authority file")[0]
+
+        def connected():
+            try:
+                self._connect()
+                return True
+            except Exception:
+                return False
+        wait_for(connected, f"a connection to {info['program']}'s Xwayland", timeout=30)
+        # The window manager has taken the screen once it names itself there.
+        wait_for(lambda: self.prop(self.root, "_NET_SUPPORTING_WM_CHECK"),
+                 f"{info['program']} to manage the X screen", timeout=30)
+
+    def compositor_log(self):
+        with open(self.log_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def _write_kwin_config(self):
+        config = os.path.join(self._desktop_env()["XDG_CONFIG_HOME"], "kwinrc")
+        with open(config, "w", encoding="utf-8") as f:
+            # X clients scale themselves, as Plasma's display settings offer
+            # ("Apply scaling themselves"), instead of KWin stretching them.
+            f.write(f"[Xwayland]\nScale={self.scale}\n")
+
+    def _write_mutter_monitors(self):
+        raise NotImplementedError("a scaled monitor under mutter")
 
     # -- processes ---------------------------------------------------------
 
     def env(self, **extra):
         env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("QT_", "XDG_", "WAYLAND", "DBUS_SESSION"))}
+               if not k.startswith(("QT_", "XDG_", "WAYLAND", "DBUS_SESSION", "XAUTHORITY"))}
         env.update(DISPLAY=self.name, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=self.tmp,
                    LANG=env.get("LANG", "C.UTF-8"))
+        if self.xauthority:
+            env["XAUTHORITY"] = self.xauthority
+        if self.bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus
         env.update(extra)
         return env
 
@@ -83,8 +261,11 @@ class Session:
             self.d.close()
         except Exception:
             pass
-        self.xvfb.terminate()
-        self.xvfb.wait()
+        if self.xvfb is not None:
+            self.xvfb.terminate()
+            self.xvfb.wait()
+        if self.bus_daemon is not None:
+            stop(self.bus_daemon)  # after the compositor that used it
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     # -- windows -----------------------------------------------------------
@@ -133,9 +314,13 @@ class Session:
             try:
                 attributes = child.get_attributes()
                 geometry = child.get_geometry()
+                # A compositor's own windows (mutter's guard window over the
+                # whole screen) carry no WM_CLASS; a program's popups do.
+                named = child.get_wm_class() is not None
             except Exception:
                 continue
-            if attributes.override_redirect and attributes.map_state == X.IsViewable and geometry.width > 10:
+            if attributes.override_redirect and attributes.map_state == X.IsViewable and geometry.width > 10 \
+                    and named:
                 found.append(child)
         return found
 
@@ -199,10 +384,21 @@ class Session:
 
     # -- pixels ------------------------------------------------------------
 
+    def grab(self, x, y, width, height):
+        """The pixels of a screen rectangle, 4 bytes each (blue, green, red, unused).
+        A rootless Xwayland has no root window to read: there the rectangle is
+        read from the client window that holds it."""
+        if not self.rootless:
+            return self.root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF).data
+        for window, _ in self.clients():
+            wx, wy, ww, wh = self.geometry(window)
+            if wx <= x and wy <= y and x + width <= wx + ww and y + height <= wy + wh:
+                return window.get_image(x - wx, y - wy, width, height, X.ZPixmap, 0xFFFFFFFF).data
+        raise AssertionError(f"no client window holds the rectangle {(x, y, width, height)}")
+
     def capture(self, x, y, width, height):
         """RGB rows of a screen rectangle: capture(...)[row][column] -> (r, g, b)."""
-        image = self.root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
-        data = image.data
+        data = self.grab(x, y, width, height)
         stride = len(data) // height
         return [[(data[r * stride + c * 4 + 2], data[r * stride + c * 4 + 1], data[r * stride + c * 4])
                  for c in range(width)] for r in range(height)]
@@ -234,6 +430,48 @@ class Session:
         xtest.fake_input(self.d, X.KeyPress, code)
         xtest.fake_input(self.d, X.KeyRelease, code)
         self.d.sync()
+
+
+class _ProcessGroup:
+    """A compositor with everything it started (its Xwayland, the helpers of
+    the session bus), ended together."""
+
+    def __init__(self, process):
+        self.process = process
+
+    def terminate(self):
+        self._signal(signal.SIGTERM)
+
+    def wait(self):
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self._signal(signal.SIGKILL)
+            self.process.wait()
+        # Its children may outlive it by a moment.
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            try:
+                os.killpg(self.process.pid, 0)
+            except ProcessLookupError:
+                return
+            time.sleep(0.05)
+        self._signal(signal.SIGKILL)
+
+    def _signal(self, number):
+        try:
+            os.killpg(self.process.pid, number)
+        except ProcessLookupError:
+            pass
+
+
+def _can_exec(program):
+    try:
+        subprocess.run([program, "--version"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       env={"PATH": os.environ.get("PATH", "")}, timeout=30)
+        return True
+    except PermissionError:
+        return False
 
 
 def stop(process):
