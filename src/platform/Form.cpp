@@ -43,7 +43,7 @@ void TForm::SetWindowState(TWindowState value)
     // A window manager refuses to maximize a window whose size hints fix its
     // size, so the limits are lifted before the request.
     ApplySizeLimits(state);
-    setWindowState(state);
+    RequestWindowState(*this, state);
 }
 
 void TForm::SetClientSize(int width, int height)

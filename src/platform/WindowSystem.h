@@ -40,6 +40,11 @@ QMarginsF FrameMarginsBeforeShow(QWidget& window);
 // maximized window with its new frame fills.
 void SetFrameInPlace(QWidget& window, Qt::WindowFlags flags);
 
+// Asks the window manager for a window state. The program's own request is
+// granted whatever the frame offers the user: a window whose frame has no
+// maximize button (the size lock's) is still maximized by picture mode.
+void RequestWindowState(QWidget& window, Qt::WindowStates state);
+
 // A request made of the system, as tests see it: a system may ignore it
 // (wine plays no sound and draws no caption colours).
 struct TSystemRequest {

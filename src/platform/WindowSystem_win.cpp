@@ -198,3 +198,9 @@ void SetSystemRequestObserver(std::function<void(const TSystemRequest&)> observe
 {
     Observer() = std::move(observer);
 }
+
+void RequestWindowState(QWidget& window, Qt::WindowStates state)
+{
+    // Windows maximizes a window without a maximize button as well.
+    window.setWindowState(state);
+}
