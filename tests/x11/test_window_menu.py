@@ -85,8 +85,8 @@ class WindowMenuTest(unittest.TestCase):
         self.assert_closable()
         self.assertEqual(self.fixed_size(), size)
         self.assertFalse(self.motif_functions() & MWM_FUNC_MAXIMIZE)
-        self.assertFalse(self.allowed() & MAXIMIZE_ACTIONS)
         self.assertNotIn("_NET_WM_ACTION_RESIZE", self.allowed())
+        self.assertFalse(self.s.maximize_allowed(self.window))
 
     def assert_unlocked(self):
         self.assert_closable()
@@ -94,8 +94,8 @@ class WindowMenuTest(unittest.TestCase):
         functions = self.motif_functions()
         self.assertTrue(functions is None or functions & MWM_FUNC_MAXIMIZE)
         self.assertTrue(functions is None or functions & MWM_FUNC_RESIZE)
-        self.assertEqual(self.allowed() & MAXIMIZE_ACTIONS, MAXIMIZE_ACTIONS)
         self.assertIn("_NET_WM_ACTION_RESIZE", self.allowed())
+        self.assertTrue(self.s.maximize_allowed(self.window))
 
     def test_lock_unlock_lock(self):
         geometry = self.s.geometry(self.window)
@@ -121,7 +121,7 @@ class WindowMenuTest(unittest.TestCase):
         width, height = s.screen
         wait_for(lambda: MAXIMIZED <= s.atoms(self.window, "_NET_WM_STATE"), "the maximized state")
         wait_for(lambda: s.geometry(self.window) == (0, 0, width, height), "the window to cover the screen")
-        self.assertEqual(s.prop(self.window, "_NET_FRAME_EXTENTS"), [0, 0, 0, 0])
+        self.assertEqual(s.frame_extents(self.window), [0, 0, 0, 0])
         hints = s.prop(self.window, "_MOTIF_WM_HINTS")
         self.assertTrue(hints[0] & 2)  # decorations given ...
         self.assertEqual(hints[2], 0)  # ... and there are none

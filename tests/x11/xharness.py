@@ -26,6 +26,8 @@ from Xlib import X, XK, display, protocol
 from Xlib.ext import xtest
 
 SCREEN = (1280, 800)
+MAXIMIZED = {"_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT"}
+MAXIMIZE_ACTIONS = {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"}
 
 # The desktops a Session can run: the window manager, the Debian package that
 # brings it, and whether the X server is a rootless Xwayland (no root window
@@ -340,6 +342,50 @@ class Session:
 
     def atoms(self, window, name):
         return {self.d.get_atom_name(a) for a in self.prop(window, name)}
+
+    def frame_extents(self, window):
+        """The frame's left, right, top and bottom widths. mutter leaves
+        _NET_FRAME_EXTENTS as it was when it takes the frame away (mutter 43);
+        a window it does not frame is a child of the root window."""
+        if self.desktop == "mutter" and window.query_tree().parent == self.root:
+            return [0, 0, 0, 0]
+        return self.prop(window, "_NET_FRAME_EXTENTS")
+
+    def set_state(self, window, add, *states):
+        """Asks the window manager to add (or remove) _NET_WM_STATE_ states, as
+        the title bar's buttons and a taskbar do: set_state(w, True, "ABOVE")."""
+        names = [self.atom("_NET_WM_STATE_" + state) for state in states] + [0, 0]
+        event = protocol.event.ClientMessage(
+            window=window, client_type=self.atom("_NET_WM_STATE"),
+            data=(32, [1 if add else 0, names[0], names[1], 2, 0]))
+        self.root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        self.d.flush()
+
+    def requests_handled(self, window):
+        """Returns once the window manager has handled the requests sent so far:
+        it takes them in order, and the last asks for a state that shows."""
+        self.set_state(window, True, "ABOVE")
+        wait_for(lambda: "_NET_WM_STATE_ABOVE" in self.atoms(window, "_NET_WM_STATE"), "the window manager")
+        self.set_state(window, False, "ABOVE")
+        wait_for(lambda: "_NET_WM_STATE_ABOVE" not in self.atoms(window, "_NET_WM_STATE"), "the window manager")
+
+    def maximize_allowed(self, window):
+        """Whether the window manager lets the user maximize the window: its
+        _NET_WM_ALLOWED_ACTIONS. mutter 43 rewrites that list only when an action
+        other than maximize changes, so there a window that is not maximized is
+        asked to maximize, as the title bar would ask, and is put back."""
+        state = self.atoms(window, "_NET_WM_STATE")
+        if self.desktop != "mutter" or MAXIMIZED & state:
+            return MAXIMIZE_ACTIONS <= self.atoms(window, "_NET_WM_ALLOWED_ACTIONS")
+        before = self.geometry(window)
+        self.set_state(window, True, "MAXIMIZED_VERT", "MAXIMIZED_HORZ")
+        self.requests_handled(window)
+        if not MAXIMIZED <= self.atoms(window, "_NET_WM_STATE"):
+            return False
+        self.set_state(window, False, "MAXIMIZED_VERT", "MAXIMIZED_HORZ")
+        wait_for(lambda: not MAXIMIZED & self.atoms(window, "_NET_WM_STATE") and self.geometry(window) == before,
+                 "the window to be put back")
+        return True
 
     def origin(self, window):
         """The window's top-left corner in screen coordinates."""
