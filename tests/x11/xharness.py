@@ -13,6 +13,7 @@ file runs under each desktop unchanged.
 """
 
 import glob
+import json
 import os
 import re
 import shlex
@@ -39,6 +40,22 @@ DESKTOPS = {
 }
 
 
+# Prints each window as KWin sees it, a line of JSON after the marker, then "end".
+KWIN_WINDOWS_SCRIPT = """
+function rect(r) { return [r.x, r.y, r.width, r.height]; }
+var windows = workspace.clientList();
+for (var i = 0; i < windows.length; ++i) {
+    var w = windows[i];
+    print("MARKER " + JSON.stringify({
+        caption: w.caption, frame: rect(w.frameGeometry),
+        resourceClass: String(w.resourceClass), resourceName: String(w.resourceName),
+        maximizable: w.maximizable, resizeable: w.resizeable, noBorder: w.noBorder,
+        closeable: w.closeable, fullScreen: w.fullScreen}));
+}
+print("MARKER end");
+"""
+
+
 def desktop_named():
     """The desktop that tests run under: CALC_DESKTOP, or openbox."""
     name = os.environ.get("CALC_DESKTOP") or "openbox"
@@ -53,8 +70,9 @@ class Session:
         (by default desktop_named()); scale is the compositor's output scale,
         which X clients learn from Xft.dpi as a desktop session tells them."""
         self.desktop = (desktop or desktop_named()) if window_manager else "openbox"
-        self.screen = screen
         self.scale = scale
+        # The screen in X pixels; screen is given in the desktop's logical pixels.
+        self.screen = (screen[0] * scale, screen[1] * scale)
         self.tmp = tempfile.mkdtemp(prefix="calc-x11-")
         os.chmod(self.tmp, 0o700)
         self.processes = []
@@ -77,9 +95,6 @@ class Session:
 
     def _start_xvfb(self, window_manager):
         screen = self.screen
-        if self.scale != 1:
-            screen = (screen[0] * self.scale, screen[1] * self.scale)
-            self.screen = screen
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{screen[0]}x{screen[1]}x24",
@@ -158,7 +173,7 @@ class Session:
         if self.desktop == "mutter":
             if self.scale != 1:
                 self._write_mutter_monitors()
-            argv = [program, "--headless", "--virtual-monitor", f"{width * self.scale}x{height * self.scale}",
+            argv = [program, "--headless", "--virtual-monitor", f"{width}x{height}",
                     "--wayland", "--wayland-display", "wayland-calc"]
         else:
             self._write_kwin_config()
@@ -171,7 +186,7 @@ class Session:
             # KWin starts the last argument once Xwayland is up: it tells the display.
             told = os.path.join(self.tmp, "display")
             argv = [program, "--virtual", "--xwayland", "--socket", "wayland-calc",
-                    "--width", str(width * self.scale), "--height", str(height * self.scale),
+                    "--width", str(width // self.scale), "--height", str(height // self.scale),
                     "--scale", str(self.scale), "--no-lockscreen", "--no-global-shortcuts",
                     "--no-kactivities",
                     "sh -c " + shlex.quote(f'printf "%s\\n" "$DISPLAY" > {shlex.quote(told)}.part && '
@@ -208,6 +223,32 @@ class Session:
         wait_for(lambda: self.prop(self.root, "_NET_SUPPORTING_WM_CHECK"),
                  f"{info['program']} to manage the X screen", timeout=30)
 
+    def compositor_windows(self):
+        """KWin's own view of its windows, read with a script of its own:
+        one dict for each (caption, frame in KWin's logical pixels,
+        resourceClass, maximizable, resizeable, noBorder ...)."""
+        if self.desktop != "kwin":
+            raise ValueError(f"{self.desktop} has no scripting to read windows with")
+        self.scripts = getattr(self, "scripts", 0) + 1
+        marker = f"calc-windows-{self.scripts}"
+        path = os.path.join(self.tmp, marker + ".js")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(KWIN_WINDOWS_SCRIPT.replace("MARKER", marker))
+        call = ["gdbus", "call", "--session", "--dest", "org.kde.KWin", "--object-path", "/Scripting",
+                "--method"]
+        env = self._desktop_env()
+        for method in (["org.kde.kwin.Scripting.loadScript", path, marker], ["org.kde.kwin.Scripting.start"]):
+            subprocess.run(call + method, env=env, check=True, stdout=subprocess.DEVNULL)
+
+        def printed():
+            lines = [line.split(marker + " ", 1)[1] for line in self.compositor_log().splitlines()
+                     if marker + " " in line]
+            return lines if lines and lines[-1] == "end" else None
+        lines = wait_for(printed, "KWin's script to list the windows")
+        subprocess.run(call + ["org.kde.kwin.Scripting.unloadScript", marker], env=env,
+                       stdout=subprocess.DEVNULL)
+        return [json.loads(line) for line in lines[:-1]]
+
     def compositor_log(self):
         with open(self.log_path, encoding="utf-8", errors="replace") as f:
             return f.read()
@@ -220,7 +261,25 @@ class Session:
             f.write(f"[Xwayland]\nScale={self.scale}\n")
 
     def _write_mutter_monitors(self):
-        raise NotImplementedError("a scaled monitor under mutter")
+        # The settings GNOME's display panel writes, for mutter's virtual monitor.
+        width, height = self.screen
+        config = os.path.join(self._desktop_env()["XDG_CONFIG_HOME"], "monitors.xml")
+        with open(config, "w", encoding="utf-8") as f:
+            f.write(f"""<monitors version="2">
+  <configuration>
+    <logicalmonitor>
+      <x>0</x><y>0</y><scale>{self.scale}</scale><primary>yes</primary>
+      <monitor>
+        <monitorspec>
+          <connector>Meta-0</connector><vendor>MetaVendor</vendor>
+          <product>MetaVirtualMonitor</product><serial>0x00</serial>
+        </monitorspec>
+        <mode><width>{width}</width><height>{height}</height><rate>60.000</rate></mode>
+      </monitor>
+    </logicalmonitor>
+  </configuration>
+</monitors>
+""")
 
     # -- processes ---------------------------------------------------------
 
@@ -350,6 +409,20 @@ class Session:
         if self.desktop == "mutter" and window.query_tree().parent == self.root:
             return [0, 0, 0, 0]
         return self.prop(window, "_NET_FRAME_EXTENTS")
+
+    def frame_rect(self, window):
+        """x, y, width, height of the window with its frame, in X pixels.
+        KWin 5.27 gives _NET_FRAME_EXTENTS in its own logical pixels when X
+        clients scale themselves: its frame is read from KWin instead."""
+        x, y, width, height = self.geometry(window)
+        if self.desktop == "kwin":
+            for found in self.compositor_windows():
+                fx, fy, fw, fh = (value * self.scale for value in found["frame"])
+                if fx <= x and fy <= y and x + width <= fx + fw and y + height <= fy + fh:
+                    return fx, fy, fw, fh
+            raise AssertionError("KWin lists no frame around the window")
+        left, right, top, bottom = self.frame_extents(window)
+        return x - left, y - top, width + left + right, height + top + bottom
 
     def set_state(self, window, add, *states):
         """Asks the window manager to add (or remove) _NET_WM_STATE_ states, as
