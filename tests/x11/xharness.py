@@ -286,12 +286,10 @@ class Session:
     def env(self, **extra):
         env = {k: v for k, v in os.environ.items()
                if not k.startswith(("QT_", "XDG_", "WAYLAND", "DBUS_SESSION", "XAUTHORITY"))}
+        # A desktop's X server cookie and session bus.
+        env.update({k: v for k, v in (("XAUTHORITY", self.xauthority), ("DBUS_SESSION_BUS_ADDRESS", self.bus)) if v})
         env.update(DISPLAY=self.name, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=self.tmp,
                    LANG=env.get("LANG", "C.UTF-8"))
-        if self.xauthority:
-            env["XAUTHORITY"] = self.xauthority
-        if self.bus:
-            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus
         env.update(extra)
         return env
 
