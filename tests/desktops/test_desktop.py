@@ -23,10 +23,17 @@ P_MIN_SIZE = 16
 P_MAX_SIZE = 32
 
 
-def mapped_platforms(pid):
-    """The Qt platform plugins the process has loaded, by file name."""
+# The library each platform plugin brings: Qt maps every plugin file for a
+# moment while it reads their metadata, but only the one it loads brings its library.
+PLATFORM_LIBRARIES = {"libQt6XcbQpa.so": "xcb", "libQt6WaylandClient.so": "wayland"}
+
+
+def loaded_platforms(pid):
+    """The Qt platforms whose plugin the process has loaded."""
     with open(f"/proc/{pid}/maps", encoding="utf-8") as f:
-        return {os.path.basename(line.split()[-1]) for line in f if "/plugins/platforms/" in line}
+        names = {os.path.basename(line.split()[-1]) for line in f}
+    return {platform for library, platform in PLATFORM_LIBRARIES.items()
+            if any(name.startswith(library) for name in names)}
 
 
 class DesktopTest(unittest.TestCase):
@@ -58,16 +65,18 @@ class DesktopTest(unittest.TestCase):
         s = xharness.Session()
         self.addCleanup(s.close)
         session = {"WAYLAND_DISPLAY": "wayland-calc", "XDG_SESSION_TYPE": "wayland"}
-        for named, expected in [("", "libqxcb.so"), ("wayland", "libqwayland-generic.so")]:
+        for named, expected in [("", "xcb"), ("wayland", "wayland")]:
             with self.subTest(QT_QPA_PLATFORM=named):
                 program = s.launch([CALCULATOR], QT_QPA_PLATFORM=named, **session)
                 self.addCleanup(xharness.stop, program)
-                loaded = wait_for(lambda: mapped_platforms(program.pid), "a platform plugin to load")
-                self.assertEqual(loaded, {expected})
-                if expected == "libqxcb.so":
+                if expected == "xcb":
                     window = s.wait_client(lambda w, t: t == CAPTION, "the calculator window on Xwayland")
+                    self.assertEqual(loaded_platforms(program.pid), {"xcb"})
                     s.close_window(window)
                     self.assertEqual(program.wait(timeout=10), 0)
+                else:
+                    loaded = wait_for(lambda: loaded_platforms(program.pid), "a platform plugin to load")
+                    self.assertEqual(loaded, {"wayland"})
                 xharness.stop(program)
 
     def test_desktop_entry_names_the_window_class(self):
