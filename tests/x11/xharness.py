@@ -12,6 +12,7 @@ desktop is a parameter, or CALC_DESKTOP in the environment, so that one test
 file runs under each desktop unchanged.
 """
 
+import ctypes
 import glob
 import json
 import os
@@ -27,6 +28,7 @@ from Xlib import X, XK, display, protocol
 from Xlib.ext import xtest
 
 SCREEN = (1280, 800)
+PR_SET_PDEATHSIG = 1
 MAXIMIZED = {"_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT"}
 MAXIMIZE_ACTIONS = {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"}
 
@@ -153,7 +155,7 @@ class Session:
         # the compositor (and the accessibility bus it starts on demand).
         self.bus_daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
                                            env=self._desktop_env(), stdout=subprocess.PIPE,
-                                           stderr=subprocess.DEVNULL)
+                                           stderr=subprocess.DEVNULL, preexec_fn=_own_group_ending_with_parent)
         self.bus = self.bus_daemon.stdout.readline().decode().strip()
         if not self.bus:
             raise RuntimeError("dbus-daemon did not start")
@@ -192,7 +194,7 @@ class Session:
                     "sh -c " + shlex.quote(f'printf "%s\\n" "$DISPLAY" > {shlex.quote(told)}.part && '
                                            f'mv {shlex.quote(told)}.part {shlex.quote(told)}')]
         self.compositor = subprocess.Popen(argv, env=self._desktop_env(), stdout=log, stderr=subprocess.STDOUT,
-                                           start_new_session=True)
+                                           preexec_fn=_own_group_ending_with_parent)
         log.close()
         self.xvfb = _ProcessGroup(self.compositor)
 
@@ -389,7 +391,13 @@ class Session:
                 if predicate(window, title):
                     return window
             return None
-        return wait_for(look, what, timeout)
+        window = wait_for(look, what, timeout)
+        if self.rootless:
+            # KWin once showed a new window at the screen's corner before
+            # placing it: the window is taken as the window manager leaves it
+            # once it has handled what came before.
+            self.requests_handled(window)
+        return window
 
     def prop(self, window, name, kind=X.AnyPropertyType):
         # One request for the whole value: reading it in two pieces fails with
@@ -580,6 +588,14 @@ class _ProcessGroup:
             os.killpg(self.process.pid, number)
         except ProcessLookupError:
             pass
+
+
+def _own_group_ending_with_parent():
+    """In the child before exec: a process group of its own, to end with all
+    it starts, and a signal when the test process ends without closing the
+    Session (killed at CTest's time-out), so that no compositor outlives it."""
+    os.setsid()
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
 def _can_exec(program):
