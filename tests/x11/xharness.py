@@ -26,6 +26,20 @@ import time
 
 from Xlib import X, XK, display, protocol
 from Xlib.ext import xtest
+from Xlib.protocol import display as protocol_display
+
+# python-xlib keeps the extensions' event types of every connection in one
+# table shared by all: after a connection to Xvfb, one to Xwayland, whose
+# RandR events have other codes, fails. Each connection gets a table of its own.
+_protocol_display_init = protocol_display.Display.__init__
+
+
+def _display_init(self, *args, **kwargs):
+    self.event_classes = protocol.event.event_class.copy()
+    _protocol_display_init(self, *args, **kwargs)
+
+
+protocol_display.Display.__init__ = _display_init
 
 SCREEN = (1280, 800)
 PR_SET_PDEATHSIG = 1
@@ -218,9 +232,14 @@ class Session:
             try:
                 self._connect()
                 return True
-            except Exception:
+            except Exception as error:
+                self.connect_error = error
                 return False
-        wait_for(connected, f"a connection to {info['program']}'s Xwayland", timeout=30)
+        try:
+            wait_for(connected, f"a connection to {info['program']}'s Xwayland", timeout=30)
+        except AssertionError as error:
+            raise AssertionError(f"{error} ({self.name}: {self.connect_error}); its log:\n"
+                                 + self.compositor_log()[-3000:]) from None
         # The window manager has taken the screen once it names itself there.
         wait_for(lambda: self.prop(self.root, "_NET_SUPPORTING_WM_CHECK"),
                  f"{info['program']} to manage the X screen", timeout=30)
