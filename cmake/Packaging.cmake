@@ -25,15 +25,16 @@ if(UNIX AND NOT APPLE)
     set(CPACK_DEBIAN_PACKAGE_SECTION utils)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
     set(CPACK_STRIP_FILES ON)
-    # Libraries come from dpkg-shlibdeps; Qt's platform plugins are loaded
-    # at run time, so nothing links to them and they are named here.
+    # Libraries come from dpkg-shlibdeps. The plugins Qt loads at run time,
+    # X11's platform (on a Wayland desktop too, through Xwayland, which GNOME
+    # and Plasma bring) and JPEG for the picture, ship in libqt6gui6 with the
+    # library the program links: neither qt6-qpa-plugins nor qt6-wayland.
     find_program(CALC_DPKG_SHLIBDEPS dpkg-shlibdeps)
     if(CALC_DPKG_SHLIBDEPS)
         set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-        set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
     else()
         set(CPACK_DEBIAN_PACKAGE_DEPENDS
-            "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), qt6-qpa-plugins, libc6, libstdc++6")
+            "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libc6, libstdc++6")
     endif()
     # What Debian's policy asks of every package beside the program: the
     # copyright file (machine-readable), the changelog and a manual page,

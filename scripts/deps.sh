@@ -40,6 +40,11 @@ test_packages=(
     libgtest-dev libbenchmark-dev locales
     clang libclang-rt-14-dev
     xvfb openbox qt6-gtk-platformtheme
+    # GNOME's and Plasma's window managers, run headless with their Xwayland
+    # (tests/desktops): KWin's title bars, gdbus for its scripts, Mesa's
+    # software renderer for both, and Qt's Wayland plugin that the program
+    # leaves aside in a Wayland session.
+    mutter kwin-wayland kwin-style-breeze xwayland libglib2.0-bin libgl1-mesa-dri qt6-wayland
     python3 python3-xlib python3-pil python3-pyatspi at-spi2-core dbus
     libx11-dev libxdamage-dev
     desktop-file-utils appstream file

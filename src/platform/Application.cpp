@@ -34,6 +34,22 @@ int qtArgc = 0;
 char* qtArgv[2] = {};
 char fallbackName[] = "calculator";
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
+// On a Wayland desktop the program runs through Xwayland, unless the user names
+// a platform in QT_QPA_PLATFORM: the desktop's window manager then draws and
+// owns the title bar as on an X11 desktop (GNOME gives a Wayland client none,
+// and Qt would draw its own), places the window where it asks, and takes the
+// lock's and picture mode's frames from the same hints. Qt 6 would choose
+// Wayland wherever its Wayland plugin happens to be installed. Wayland desktops
+// start Xwayland for their X clients and say so in DISPLAY; without it, Qt
+// goes on to its Wayland plugin.
+void ChoosePlatform()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+}
+#endif
+
 } // namespace
 
 TApplication::TApplication() = default;
@@ -70,6 +86,7 @@ void TApplication::Initialize(int argc, char** argv)
         // comes for.
         if (!PlatformThemeNamed())
             QGuiApplication::setDesktopSettingsAware(false);
+        ChoosePlatform();
 #endif
         FApp = std::make_unique<QApplication>(qtArgc, qtArgv);
     }

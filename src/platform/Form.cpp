@@ -129,13 +129,16 @@ void TForm::ApplyFrame()
         }
     }
 
-    if (FHeld && newFrame)
-        FFramePending = true;
+    if (FHeld) {
+        if (newFrame)
+            FFramePending = true;
+        LeaveFullScreen();
+    }
     if (FHeld && !SizeFixed()) {
         // A sizeable frame: the window manager maximizes the window itself
         // again, and restores it later to where it was before.
         FHeld = false;
-        if (!(windowState() & maximizedStates)) {
+        if (!(windowState() & Qt::WindowMaximized)) {
             setGeometry(FNormalGeometry);
             SetNativeState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
         }
@@ -179,7 +182,7 @@ void TForm::SetNativeState(Qt::WindowStates state)
     // The window's own requests are no news from the window manager.
     const bool setting = FSettingState;
     FSettingState = true;
-    setWindowState(state);
+    RequestWindowState(*this, state);
     FSettingState = setting;
 }
 
@@ -207,6 +210,16 @@ void TForm::FitHeld()
         windowHandle()->setFramePosition(FHeldFramePosition);
 }
 
+void TForm::LeaveFullScreen()
+{
+    // mutter takes a frameless window over the whole monitor (picture mode)
+    // for a full-screen one, which changes nothing the user sees. It keeps it
+    // full screen when the window has a frame again, though, with the title
+    // bar above the monitor.
+    if (FBorderStyle != bsNone && (windowState() & Qt::WindowFullScreen))
+        SetNativeState(windowState() & ~Qt::WindowFullScreen);
+}
+
 QMargins TForm::HeldFrame() const
 {
     if (FBorderStyle == bsNone || windowHandle() == nullptr)
@@ -231,7 +244,9 @@ void TForm::changeEvent(QEvent* event)
     if (event->type() == QEvent::WindowStateChange && !FSettingState) {
         // The window manager or the system changed the state: the window
         // keeps the size of its new state. A held window stays as it is.
-        if (!FHeld)
+        if (FHeld)
+            LeaveFullScreen();
+        else
             ApplySizeLimits();
     }
     QMainWindow::changeEvent(event);

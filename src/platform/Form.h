@@ -58,6 +58,7 @@ private:
     void SetNativeState(Qt::WindowStates state);
     void Hold();
     void FitHeld();
+    void LeaveFullScreen();
     QMargins HeldFrame() const;
     void FitHeldToFrame();
 

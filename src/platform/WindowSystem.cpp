@@ -36,6 +36,23 @@ bool KeepsFixedSizeMaximized()
     return QGuiApplication::platformName() != u"xcb";
 }
 
+void RequestWindowState(QWidget& window, Qt::WindowStates state)
+{
+    // mutter (GNOME) refuses to maximize a window whose Motif functions leave
+    // out maximize, the program's own request included: the function is
+    // offered for as long as the window manager takes the request. It keeps
+    // the window maximized once the function is gone again.
+    const Qt::WindowFlags flags = window.windowFlags();
+    const bool lift = (state & Qt::WindowMaximized) && !(window.windowState() & Qt::WindowMaximized)
+        && window.windowHandle() != nullptr && window.isVisible() && !(flags & Qt::FramelessWindowHint)
+        && !(flags & Qt::WindowMaximizeButtonHint);
+    if (lift)
+        SetFrameInPlace(window, flags | Qt::WindowMaximizeButtonHint);
+    window.setWindowState(state);
+    if (lift)
+        SetFrameInPlace(window, flags);
+}
+
 void SetSystemRequestObserver(std::function<void(const TSystemRequest&)> /*observer*/)
 {
     // No requests are made here.

@@ -51,6 +51,11 @@ void SetFrameInPlace(QWidget& window, Qt::WindowFlags flags);
 // takes a maximized window out of that state once its size is fixed.
 bool KeepsFixedSizeMaximized();
 
+// Asks the window manager for a window state. The program's own request is
+// granted whatever the frame offers the user: a window whose frame has no
+// maximize button is still maximized when the program asks.
+void RequestWindowState(QWidget& window, Qt::WindowStates state);
+
 // A request made of the system, as tests see it: a system may ignore it
 // (wine plays no sound and draws no caption colours).
 struct TSystemRequest {

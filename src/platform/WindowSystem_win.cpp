@@ -235,6 +235,12 @@ bool KeepsFixedSizeMaximized()
     return true;
 }
 
+void RequestWindowState(QWidget& window, Qt::WindowStates state)
+{
+    // Windows maximizes a window without a maximize button as well.
+    window.setWindowState(state);
+}
+
 void SetSystemRequestObserver(std::function<void(const TSystemRequest&)> observer)
 {
     Observer() = std::move(observer);

@@ -171,8 +171,14 @@ class Package(unittest.TestCase):
         arch = run(["dpkg", "--print-architecture"]).stdout.strip()
         self.assertEqual(self.field("Architecture"), arch)
         depends = [d.strip().split(" ")[0] for d in self.field("Depends").split(",")]
-        for package in ("libqt6widgets6", "libqt6gui6", "libqt6core6", "qt6-qpa-plugins"):
+        for package in ("libqt6widgets6", "libqt6gui6", "libqt6core6"):
             self.assertIn(package, depends)
+        # The plugins Qt loads at run time come with a package it depends on:
+        # X11's platform (also on a Wayland desktop) and JPEG for the picture.
+        for plugin in ("platforms/libqxcb.so", "imageformats/libqjpeg.so"):
+            owner = run(["dpkg-query", "-S", "*/qt6/plugins/" + plugin])
+            self.assertEqual(owner.returncode, 0, owner.stderr)
+            self.assertIn(owner.stdout.split(":")[0], depends, plugin)
 
     def test_program(self):
         path = os.path.join(self.root, "usr/bin/calculator")

@@ -2,8 +2,9 @@
 #
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-"""The window menu on a real X server under openbox, read back from the X
-server's own view: size hints, Motif hints, the window manager's allowed
+"""The window menu on a real X server under openbox (or a desktop's own window
+manager, CALC_DESKTOP), read back from the X server's own view: size hints,
+Motif hints, the window manager's allowed
 actions and state, the frame and its title, the size lock against the window
 manager's own maximize and restore, and the picture's pixels in picture mode."""
 
@@ -15,10 +16,10 @@ import tempfile
 import unittest
 
 from PIL import Image, ImageChops
-from Xlib import X, protocol
+from Xlib import X
 
 import xharness
-from xharness import eventually, settle, wait_for
+from xharness import MAXIMIZED, eventually, settle, wait_for
 
 CALCULATOR = os.environ["CALCULATOR"]
 PICTURE = os.environ["PICTURE"]
@@ -34,28 +35,11 @@ MWM_FUNC_MAXIMIZE = 0x10
 MWM_FUNC_CLOSE = 0x20
 MWM_DECOR_ALL = 0x01
 MWM_DECOR_TITLE = 0x08
-MAXIMIZE_ACTIONS = {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"}
-MAXIMIZED = {"_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT"}
-NET_WM_STATE_REMOVE, NET_WM_STATE_ADD = 0, 1
-SOURCE_PAGER = 2
-
-
-def request_maximized(session, window, maximized):
-    """Asks the window manager to maximize or restore the window as a pager or
-    a taskbar does: a _NET_WM_STATE message to the root window."""
-    event = protocol.event.ClientMessage(
-        window=window, client_type=session.atom("_NET_WM_STATE"),
-        data=(32, [NET_WM_STATE_ADD if maximized else NET_WM_STATE_REMOVE,
-                   session.atom("_NET_WM_STATE_MAXIMIZED_HORZ"), session.atom("_NET_WM_STATE_MAXIMIZED_VERT"),
-                   SOURCE_PAGER, 0]))
-    session.root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
-    session.d.flush()
 
 
 def screenshot(session, x, y, width, height):
     """A screen rectangle as an RGB image."""
-    image = session.root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
-    return Image.frombytes("RGB", (width, height), image.data, "raw", "BGRX")
+    return Image.frombytes("RGB", (width, height), session.grab(x, y, width, height), "raw", "BGRX")
 
 
 # Where the window is after a step of LOCK_ORDERS: where it started, maximized
@@ -79,6 +63,8 @@ LOCK_ORDERS = [
      ("lock", False, MAXIMIZED_AREA), ("restore", False, NORMAL)],
     [("maximize", False, MAXIMIZED_AREA), ("picture", False, PICTURE_MODE), ("lock", True, MAXIMIZED_AREA),
      ("maximize", True, MAXIMIZED_AREA), ("lock", False, MAXIMIZED_AREA)],
+    [("lock", True, NORMAL), ("picture", True, PICTURE_MODE), ("lock", False, MAXIMIZED_AREA),
+     ("restore", False, NORMAL)],
 ]
 
 
@@ -147,7 +133,7 @@ class WindowMenuTest(unittest.TestCase):
             # With MWM_DECOR_ALL the bits named are the ones left out.
             self.assertTrue(bool(decorations & MWM_DECOR_TITLE) != bool(decorations & MWM_DECOR_ALL),
                             f"decorations {decorations:#x} without the title")
-        left, right, top, bottom = self.s.prop(self.window, "_NET_FRAME_EXTENTS")
+        left, right, top, bottom = self.s.frame_extents(self.window)
         self.assertGreater(top, max(left, right, bottom), "no title bar above the window")
 
     def assert_locked(self, size):
@@ -156,8 +142,8 @@ class WindowMenuTest(unittest.TestCase):
         self.assertEqual(self.fixed_size(), size)
         functions = self.motif_functions()
         self.assertTrue(functions is None or not functions & MWM_FUNC_MAXIMIZE, "Motif functions with maximize")
-        self.assertFalse(self.allowed() & MAXIMIZE_ACTIONS)
         self.assertNotIn("_NET_WM_ACTION_RESIZE", self.allowed())
+        self.assertFalse(self.s.maximize_allowed(self.window))
 
     def assert_unlocked(self):
         self.assert_closable()
@@ -166,8 +152,8 @@ class WindowMenuTest(unittest.TestCase):
         functions = self.motif_functions()
         self.assertTrue(functions is None or functions & MWM_FUNC_MAXIMIZE)
         self.assertTrue(functions is None or functions & MWM_FUNC_RESIZE)
-        self.assertEqual(self.allowed() & MAXIMIZE_ACTIONS, MAXIMIZE_ACTIONS)
         self.assertIn("_NET_WM_ACTION_RESIZE", self.allowed())
+        self.assertTrue(self.s.maximize_allowed(self.window))
 
     def test_lock_unlock_lock(self):
         geometry = self.s.geometry(self.window)
@@ -189,14 +175,14 @@ class WindowMenuTest(unittest.TestCase):
         """No frame, the whole screen, and a size the user cannot change."""
         s = self.s
         self.assertEqual(s.geometry(self.window), (0, 0, *s.screen))
-        self.assertEqual(s.prop(self.window, "_NET_FRAME_EXTENTS"), [0, 0, 0, 0])
+        self.assertEqual(s.frame_extents(self.window), [0, 0, 0, 0])
         hints = s.prop(self.window, "_MOTIF_WM_HINTS")
         self.assertTrue(hints[0] & MWM_HINTS_DECORATIONS)  # decorations given ...
         self.assertEqual(hints[2], 0)  # ... and there are none
         self.assert_closable()
         self.assertEqual(self.fixed_size(), s.screen)
-        self.assertFalse(self.allowed() & MAXIMIZE_ACTIONS)
         self.assertNotIn("_NET_WM_ACTION_RESIZE", self.allowed())
+        self.assertFalse(s.maximize_allowed(self.window))
 
     def assert_step(self, locked, area, start):
         s = self.s
@@ -207,9 +193,7 @@ class WindowMenuTest(unittest.TestCase):
         if area == NORMAL:
             self.assertEqual((x, y, width, height), start)
         else:
-            left, right, top, bottom = s.prop(self.window, "_NET_FRAME_EXTENTS")
-            self.assertEqual((x - left, y - top, width + left + right, height + top + bottom), (0, 0, *s.screen),
-                             "the frame does not fill the screen")
+            self.assertEqual(s.frame_rect(self.window), (0, 0, *s.screen), "the frame does not fill the screen")
             self.assertEqual(MAXIMIZED <= s.atoms(self.window, "_NET_WM_STATE"), not locked,
                              "in the window manager's maximized state" if locked else "not maximized")
         if locked:
@@ -221,8 +205,9 @@ class WindowMenuTest(unittest.TestCase):
         steps = {
             "lock": lambda: self.choose(1),
             "picture": lambda: self.choose(2),
-            "maximize": lambda: request_maximized(self.s, self.window, True),
-            "restore": lambda: request_maximized(self.s, self.window, False),
+            # As a title-bar double-click or a taskbar asks the window manager.
+            "maximize": lambda: self.s.set_state(self.window, True, "MAXIMIZED_VERT", "MAXIMIZED_HORZ"),
+            "restore": lambda: self.s.set_state(self.window, False, "MAXIMIZED_VERT", "MAXIMIZED_HORZ"),
         }
         for number, order in enumerate(LOCK_ORDERS):
             with self.subTest(order=[step for step, _, _ in order]):

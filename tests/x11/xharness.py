@@ -9,28 +9,112 @@ start-up bench (bench/startup/run.py) runs on it as well.
 Each Session starts Xvfb on a free display (Xvfb picks it: -displayfd) and,
 unless told otherwise, openbox with the mouse bindings inside client windows
 removed (they grab the pointer on a press and delay synthetic clicks).
+
+A Session may instead run a desktop's own compositor headless, with its
+Xwayland as the X server: GNOME's mutter or Plasma's KWin (DESKTOPS). The
+desktop is a parameter, or CALC_DESKTOP in the environment, so that one test
+file runs under each desktop unchanged.
 """
 
+import ctypes
+import glob
+import json
 import os
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
 
 from Xlib import X, XK, display, protocol
 from Xlib.ext import xtest
+from Xlib.protocol import display as protocol_display
+
+# python-xlib keeps the extensions' event types of every connection in one
+# table shared by all: after a connection to Xvfb, one to Xwayland, whose
+# RandR events have other codes, fails. Each connection gets a table of its own.
+_protocol_display_init = protocol_display.Display.__init__
+
+
+def _display_init(self, *args, **kwargs):
+    self.event_classes = protocol.event.event_class.copy()
+    _protocol_display_init(self, *args, **kwargs)
+
+
+protocol_display.Display.__init__ = _display_init
 
 SCREEN = (1280, 800)
+PR_SET_PDEATHSIG = 1
+MAXIMIZED = {"_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT"}
+MAXIMIZE_ACTIONS = {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"}
+
+# The desktops a Session can run: the window manager, the Debian package that
+# brings it, and whether the X server is a rootless Xwayland (no root window
+# to read pixels from; the compositor owns the screen).
+DESKTOPS = {
+    "openbox": {"program": "openbox", "package": "openbox", "rootless": False},
+    "mutter": {"program": "mutter", "package": "mutter", "rootless": True},
+    "kwin": {"program": "kwin_wayland", "package": "kwin-wayland", "rootless": True},
+}
+
+
+# Prints each window as KWin sees it, a line of JSON after the marker, then "end".
+KWIN_WINDOWS_SCRIPT = """
+function rect(r) { return [r.x, r.y, r.width, r.height]; }
+var windows = workspace.clientList();
+for (var i = 0; i < windows.length; ++i) {
+    var w = windows[i];
+    print("MARKER " + JSON.stringify({
+        caption: w.caption, frame: rect(w.frameGeometry),
+        resourceClass: String(w.resourceClass), resourceName: String(w.resourceName),
+        maximizable: w.maximizable, resizeable: w.resizeable, noBorder: w.noBorder,
+        closeable: w.closeable, fullScreen: w.fullScreen}));
+}
+print("MARKER end");
+"""
+
+
+def desktop_named():
+    """The desktop that tests run under: CALC_DESKTOP, or openbox."""
+    name = os.environ.get("CALC_DESKTOP") or "openbox"
+    if name not in DESKTOPS:
+        raise ValueError(f"CALC_DESKTOP={name}: not one of {', '.join(DESKTOPS)}")
+    return name
 
 
 class Session:
-    def __init__(self, window_manager=True, screen=SCREEN):
-        self.screen = screen
+    def __init__(self, window_manager=True, screen=SCREEN, desktop=None, scale=1):
+        """window_manager=False gives a bare Xvfb. desktop names one of DESKTOPS
+        (by default desktop_named()); scale is the compositor's output scale,
+        which X clients learn from Xft.dpi as a desktop session tells them."""
+        self.desktop = (desktop or desktop_named()) if window_manager else "openbox"
+        self.scale = scale
+        # The screen in X pixels; screen is given in the desktop's logical pixels.
+        self.screen = (screen[0] * scale, screen[1] * scale)
         self.tmp = tempfile.mkdtemp(prefix="calc-x11-")
         os.chmod(self.tmp, 0o700)
         self.processes = []
+        self.xauthority = None
+        self.bus = None
+        self.bus_daemon = None
+        self.xvfb = None  # the X server (or the compositor that runs it): terminate(), wait()
+        try:
+            if self.desktop == "openbox":
+                self._start_xvfb(window_manager)
+            else:
+                self._start_compositor()
+        except BaseException:
+            self.close()
+            raise
+
+    @property
+    def rootless(self):
+        return DESKTOPS[self.desktop]["rootless"]
+
+    def _start_xvfb(self, window_manager):
+        screen = self.screen
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{screen[0]}x{screen[1]}x24",
@@ -45,16 +129,190 @@ class Session:
             number += chunk
         os.close(read_end)
         self.name = ":" + number.decode().strip()
-        self.d = display.Display(self.name)
-        self.root = self.d.screen().root
+        self._connect()
         if window_manager:
             self._start_openbox()
+
+    def _connect(self):
+        # python-xlib finds the server's cookie through XAUTHORITY.
+        saved = os.environ.get("XAUTHORITY")
+        if self.xauthority:
+            os.environ["XAUTHORITY"] = self.xauthority
+        try:
+            self.d = display.Display(self.name)
+        finally:
+            if saved is None:
+                os.environ.pop("XAUTHORITY", None)
+            else:
+                os.environ["XAUTHORITY"] = saved
+        self.root = self.d.screen().root
+        if self.scale != 1:
+            # What a desktop session does for its scale (GNOME's settings
+            # daemon, Plasma's start-up): X clients read the DPI from here.
+            self.root.change_property(self.atom("RESOURCE_MANAGER"), self.atom("STRING"), 8,
+                                      f"Xft.dpi:\t{96 * self.scale}\n".encode())
+            self.d.sync()
+
+    # -- desktop compositors ----------------------------------------------
+
+    def _desktop_env(self):
+        """The compositor's environment: nothing of the caller's session, its
+        settings and runtime files in this session's folder."""
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("QT_", "XDG_", "WAYLAND", "DBUS_SESSION", "DISPLAY", "XAUTHORITY"))}
+        home = os.path.join(self.tmp, "home")
+        os.makedirs(os.path.join(home, ".config"), exist_ok=True)
+        env.update(XDG_RUNTIME_DIR=self.tmp, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   GSETTINGS_BACKEND="memory", LANG=env.get("LANG", "C.UTF-8"))
+        if self.bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus
+        return env
+
+    def _start_bus(self):
+        # The desktop's session bus, which the programs run here share with
+        # the compositor (and the accessibility bus it starts on demand).
+        self.bus_daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                                           env=self._desktop_env(), stdout=subprocess.PIPE,
+                                           stderr=subprocess.DEVNULL, preexec_fn=_own_group_ending_with_parent)
+        self.bus = self.bus_daemon.stdout.readline().decode().strip()
+        if not self.bus:
+            raise RuntimeError("dbus-daemon did not start")
+
+    def _start_compositor(self):
+        info = DESKTOPS[self.desktop]
+        program = shutil.which(info["program"])
+        if program is None:
+            raise RuntimeError(f"{info['program']} is missing: install the Debian package "
+                               f"{info['package']} (scripts/deps.sh test)")
+        if shutil.which("Xwayland") is None:
+            raise RuntimeError("Xwayland is missing: install the Debian package xwayland (scripts/deps.sh test)")
+        self._start_bus()
+        self.log_path = os.path.join(self.tmp, "compositor.log")
+        log = open(self.log_path, "wb")
+        width, height = self.screen
+        if self.desktop == "mutter":
+            if self.scale != 1:
+                self._write_mutter_monitors()
+            argv = [program, "--headless", "--virtual-monitor", f"{width}x{height}",
+                    "--wayland", "--wayland-display", "wayland-calc"]
+        else:
+            self._write_kwin_config()
+            # KWin's package gives it a file capability, which a container
+            # that may not grant it refuses to exec; a copy runs without.
+            if not _can_exec(program):
+                copy = os.path.join(self.tmp, "kwin_wayland")
+                shutil.copy(program, copy)
+                program = copy
+            # KWin starts the last argument once Xwayland is up: it tells the display.
+            told = os.path.join(self.tmp, "display")
+            argv = [program, "--virtual", "--xwayland", "--socket", "wayland-calc",
+                    "--width", str(width // self.scale), "--height", str(height // self.scale),
+                    "--scale", str(self.scale), "--no-lockscreen", "--no-global-shortcuts",
+                    "--no-kactivities",
+                    "sh -c " + shlex.quote(f'printf "%s\\n" "$DISPLAY" > {shlex.quote(told)}.part && '
+                                           f'mv {shlex.quote(told)}.part {shlex.quote(told)}')]
+        self.compositor = subprocess.Popen(argv, env=self._desktop_env(), stdout=log, stderr=subprocess.STDOUT,
+                                           preexec_fn=_own_group_ending_with_parent)
+        log.close()
+        self.xvfb = _ProcessGroup(self.compositor)
+
+        def display_told():
+            if self.compositor.poll() is not None:
+                raise RuntimeError(f"{info['program']} ended with status {self.compositor.returncode}:\n"
+                                   + self.compositor_log()[-3000:])
+            if self.desktop == "mutter":
+                found = re.search(r"Using public X11 display (:\d+)", self.compositor_log())
+                return found and found.group(1)
+            if os.path.exists(told):
+                with open(told, encoding="utf-8") as f:
+                    return f.read().strip()
+            return None
+        self.name = wait_for(display_told, f"{info['program']} to start Xwayland", timeout=60)
+        if self.desktop == "mutter":
+            self.xauthority = wait_for(lambda: glob.glob(os.path.join(self.tmp, ".mutter-Xwaylandauth.*")),
+                                       "mutter's X authority file")[0]
+
+        def connected():
+            try:
+                self._connect()
+                return True
+            except Exception as error:
+                self.connect_error = error
+                return False
+        try:
+            wait_for(connected, f"a connection to {info['program']}'s Xwayland", timeout=30)
+        except AssertionError as error:
+            raise AssertionError(f"{error} ({self.name}: {self.connect_error}); its log:\n"
+                                 + self.compositor_log()[-3000:]) from None
+        # The window manager has taken the screen once it names itself there.
+        wait_for(lambda: self.prop(self.root, "_NET_SUPPORTING_WM_CHECK"),
+                 f"{info['program']} to manage the X screen", timeout=30)
+
+    def compositor_windows(self):
+        """KWin's own view of its windows, read with a script of its own:
+        one dict for each (caption, frame in KWin's logical pixels,
+        resourceClass, maximizable, resizeable, noBorder ...)."""
+        if self.desktop != "kwin":
+            raise ValueError(f"{self.desktop} has no scripting to read windows with")
+        self.scripts = getattr(self, "scripts", 0) + 1
+        marker = f"calc-windows-{self.scripts}"
+        path = os.path.join(self.tmp, marker + ".js")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(KWIN_WINDOWS_SCRIPT.replace("MARKER", marker))
+        call = ["gdbus", "call", "--session", "--dest", "org.kde.KWin", "--object-path", "/Scripting",
+                "--method"]
+        env = self._desktop_env()
+        for method in (["org.kde.kwin.Scripting.loadScript", path, marker], ["org.kde.kwin.Scripting.start"]):
+            subprocess.run(call + method, env=env, check=True, stdout=subprocess.DEVNULL)
+
+        def printed():
+            lines = [line.split(marker + " ", 1)[1] for line in self.compositor_log().splitlines()
+                     if marker + " " in line]
+            return lines if lines and lines[-1] == "end" else None
+        lines = wait_for(printed, "KWin's script to list the windows")
+        subprocess.run(call + ["org.kde.kwin.Scripting.unloadScript", marker], env=env,
+                       stdout=subprocess.DEVNULL)
+        return [json.loads(line) for line in lines[:-1]]
+
+    def compositor_log(self):
+        with open(self.log_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def _write_kwin_config(self):
+        config = os.path.join(self._desktop_env()["XDG_CONFIG_HOME"], "kwinrc")
+        with open(config, "w", encoding="utf-8") as f:
+            # X clients scale themselves, as Plasma's display settings offer
+            # ("Apply scaling themselves"), instead of KWin stretching them.
+            f.write(f"[Xwayland]\nScale={self.scale}\n")
+
+    def _write_mutter_monitors(self):
+        # The settings GNOME's display panel writes, for mutter's virtual monitor.
+        width, height = self.screen
+        config = os.path.join(self._desktop_env()["XDG_CONFIG_HOME"], "monitors.xml")
+        with open(config, "w", encoding="utf-8") as f:
+            f.write(f"""<monitors version="2">
+  <configuration>
+    <logicalmonitor>
+      <x>0</x><y>0</y><scale>{self.scale}</scale><primary>yes</primary>
+      <monitor>
+        <monitorspec>
+          <connector>Meta-0</connector><vendor>MetaVendor</vendor>
+          <product>MetaVirtualMonitor</product><serial>0x00</serial>
+        </monitorspec>
+        <mode><width>{width}</width><height>{height}</height><rate>60.000</rate></mode>
+      </monitor>
+    </logicalmonitor>
+  </configuration>
+</monitors>
+""")
 
     # -- processes ---------------------------------------------------------
 
     def env(self, **extra):
         env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("QT_", "XDG_", "WAYLAND", "DBUS_SESSION"))}
+               if not k.startswith(("QT_", "XDG_", "WAYLAND", "DBUS_SESSION", "XAUTHORITY"))}
+        # A desktop's X server cookie and session bus.
+        env.update({k: v for k, v in (("XAUTHORITY", self.xauthority), ("DBUS_SESSION_BUS_ADDRESS", self.bus)) if v})
         env.update(DISPLAY=self.name, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=self.tmp,
                    LANG=env.get("LANG", "C.UTF-8"))
         # What the programs keep (openbox its log and session files) stays
@@ -91,8 +349,11 @@ class Session:
             self.d.close()
         except Exception:
             pass
-        self.xvfb.terminate()
-        self.xvfb.wait()
+        if self.xvfb is not None:
+            self.xvfb.terminate()
+            self.xvfb.wait()
+        if self.bus_daemon is not None:
+            stop(self.bus_daemon)  # after the compositor that used it
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     # -- windows -----------------------------------------------------------
@@ -141,9 +402,13 @@ class Session:
             try:
                 attributes = child.get_attributes()
                 geometry = child.get_geometry()
+                # A compositor's own windows (mutter's guard window over the
+                # whole screen) carry no WM_CLASS; a program's popups do.
+                named = child.get_wm_class() is not None
             except Exception:
                 continue
-            if attributes.override_redirect and attributes.map_state == X.IsViewable and geometry.width > 10:
+            if attributes.override_redirect and attributes.map_state == X.IsViewable and geometry.width > 10 \
+                    and named:
                 found.append(child)
         return found
 
@@ -153,7 +418,13 @@ class Session:
                 if predicate(window, title):
                     return window
             return None
-        return wait_for(look, what, timeout)
+        window = wait_for(look, what, timeout)
+        if self.rootless:
+            # KWin once showed a new window at the screen's corner before
+            # placing it: the window is taken as the window manager leaves it
+            # once it has handled what came before.
+            self.requests_handled(window)
+        return window
 
     def prop(self, window, name, kind=X.AnyPropertyType):
         # One request for the whole value: reading it in two pieces fails with
@@ -163,6 +434,69 @@ class Session:
 
     def atoms(self, window, name):
         return {self.d.get_atom_name(a) for a in self.prop(window, name)}
+
+    def frame_extents(self, window):
+        """The frame's left, right, top and bottom widths. mutter leaves
+        _NET_FRAME_EXTENTS as it was when it takes the frame away (mutter 43);
+        a window it does not frame is a child of the root window."""
+        if self.desktop == "mutter" and window.query_tree().parent == self.root:
+            return [0, 0, 0, 0]
+        return self.prop(window, "_NET_FRAME_EXTENTS")
+
+    def frame_rect(self, window):
+        """x, y, width, height of the window with its frame, in X pixels.
+        KWin 5.27 gives _NET_FRAME_EXTENTS in its own logical pixels when X
+        clients scale themselves: its frame is read from KWin instead."""
+        x, y, width, height = self.geometry(window)
+        if self.desktop == "kwin":
+            for found in self.compositor_windows():
+                fx, fy, fw, fh = (value * self.scale for value in found["frame"])
+                if fx <= x and fy <= y and x + width <= fx + fw and y + height <= fy + fh:
+                    return fx, fy, fw, fh
+            raise AssertionError("KWin lists no frame around the window")
+        left, right, top, bottom = self.frame_extents(window)
+        return x - left, y - top, width + left + right, height + top + bottom
+
+    def set_state(self, window, add, *states):
+        """Asks the window manager to add (or remove) _NET_WM_STATE_ states, as
+        the title bar's buttons and a taskbar do: set_state(w, True, "ABOVE")."""
+        names = [self.atom("_NET_WM_STATE_" + state) for state in states] + [0, 0]
+        event = protocol.event.ClientMessage(
+            window=window, client_type=self.atom("_NET_WM_STATE"),
+            data=(32, [1 if add else 0, names[0], names[1], 2, 0]))
+        self.root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        self.d.flush()
+
+    def requests_handled(self, window):
+        """Returns once the window manager has handled the requests sent so far:
+        it takes them in order, and the last asks for a state that shows."""
+        self.set_state(window, True, "ABOVE")
+        wait_for(lambda: "_NET_WM_STATE_ABOVE" in self.atoms(window, "_NET_WM_STATE"), "the window manager")
+        self.set_state(window, False, "ABOVE")
+        wait_for(lambda: "_NET_WM_STATE_ABOVE" not in self.atoms(window, "_NET_WM_STATE"), "the window manager")
+
+    def maximize_allowed(self, window):
+        """Whether the window manager lets the user maximize the window: its
+        _NET_WM_ALLOWED_ACTIONS. mutter 43 rewrites that list only when an action
+        other than maximize changes, so there the window is asked to maximize,
+        as the title bar would ask, and is put back; a maximized one is
+        restored first, as the title bar's button would, and maximized again."""
+        if self.desktop != "mutter":
+            return MAXIMIZE_ACTIONS <= self.atoms(window, "_NET_WM_ALLOWED_ACTIONS")
+        maximized = MAXIMIZED <= self.atoms(window, "_NET_WM_STATE")
+        if maximized:
+            self.set_state(window, False, "MAXIMIZED_VERT", "MAXIMIZED_HORZ")
+            wait_for(lambda: not MAXIMIZED & self.atoms(window, "_NET_WM_STATE"), "the window to be restored")
+        before = self.geometry(window)
+        self.set_state(window, True, "MAXIMIZED_VERT", "MAXIMIZED_HORZ")
+        self.requests_handled(window)
+        if not MAXIMIZED <= self.atoms(window, "_NET_WM_STATE"):
+            return False
+        if not maximized:
+            self.set_state(window, False, "MAXIMIZED_VERT", "MAXIMIZED_HORZ")
+            wait_for(lambda: not MAXIMIZED & self.atoms(window, "_NET_WM_STATE") and self.geometry(window) == before,
+                     "the window to be put back")
+        return True
 
     def origin(self, window):
         """The window's top-left corner in screen coordinates."""
@@ -179,6 +513,12 @@ class Session:
 
     def open_menu(self, window, menu_bar_height):
         """Clicks "окно", the menu bar's first menu, and returns the menu once open."""
+        # A window whose frame the window manager has just made anew loses
+        # the keyboard focus until the window manager gives it back. mutter
+        # gives it back on the click, and the menu that the click opens then
+        # closes at once: the click waits for the focus.
+        wait_for(lambda: getattr(self.d.get_input_focus().focus, "id", None) == window.id,
+                 "the window to have the keyboard focus")
         x, y = self.origin(window)
         self.click(x + 20, y + menu_bar_height // 2)
         return wait_for(self.popups, "the menu to open")[0]
@@ -207,10 +547,21 @@ class Session:
 
     # -- pixels ------------------------------------------------------------
 
+    def grab(self, x, y, width, height):
+        """The pixels of a screen rectangle, 4 bytes each (blue, green, red, unused).
+        A rootless Xwayland has no root window to read: there the rectangle is
+        read from the client window that holds it."""
+        if not self.rootless:
+            return self.root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF).data
+        for window, _ in self.clients():
+            wx, wy, ww, wh = self.geometry(window)
+            if wx <= x and wy <= y and x + width <= wx + ww and y + height <= wy + wh:
+                return window.get_image(x - wx, y - wy, width, height, X.ZPixmap, 0xFFFFFFFF).data
+        raise AssertionError(f"no client window holds the rectangle {(x, y, width, height)}")
+
     def capture(self, x, y, width, height):
         """RGB rows of a screen rectangle: capture(...)[row][column] -> (r, g, b)."""
-        image = self.root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
-        data = image.data
+        data = self.grab(x, y, width, height)
         stride = len(data) // height
         return [[(data[r * stride + c * 4 + 2], data[r * stride + c * 4 + 1], data[r * stride + c * 4])
                  for c in range(width)] for r in range(height)]
@@ -242,6 +593,56 @@ class Session:
         xtest.fake_input(self.d, X.KeyPress, code)
         xtest.fake_input(self.d, X.KeyRelease, code)
         self.d.sync()
+
+
+class _ProcessGroup:
+    """A compositor with everything it started (its Xwayland, the helpers of
+    the session bus), ended together."""
+
+    def __init__(self, process):
+        self.process = process
+
+    def terminate(self):
+        self._signal(signal.SIGTERM)
+
+    def wait(self):
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self._signal(signal.SIGKILL)
+            self.process.wait()
+        # Its children may outlive it by a moment.
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            try:
+                os.killpg(self.process.pid, 0)
+            except ProcessLookupError:
+                return
+            time.sleep(0.05)
+        self._signal(signal.SIGKILL)
+
+    def _signal(self, number):
+        try:
+            os.killpg(self.process.pid, number)
+        except ProcessLookupError:
+            pass
+
+
+def _own_group_ending_with_parent():
+    """In the child before exec: a process group of its own, to end with all
+    it starts, and a signal when the test process ends without closing the
+    Session (killed at CTest's time-out), so that no compositor outlives it."""
+    os.setsid()
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def _can_exec(program):
+    try:
+        subprocess.run([program, "--version"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       env={"PATH": os.environ.get("PATH", "")}, timeout=30)
+        return True
+    except PermissionError:
+        return False
 
 
 def stop(process):
