@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Kalkulyator contributors
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The calculator under a desktop's own window manager (CALC_DESKTOP: mutter
 for GNOME, kwin for Plasma), run headless with its Xwayland, as the program
 runs on that desktop. What the X11 suite's window-menu and start-up tests,
