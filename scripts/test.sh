@@ -9,7 +9,7 @@
 # UndefinedBehaviorSanitizer that halts on the first report. Then it
 # cross-builds the calculator and the test suites for 64-bit Windows and runs
 # them under wine (scripts/windows.sh; the first run builds Qt for Windows,
-# 12 to 20 minutes on 2 cores). Last comes a bounded run of the number text's fuzzer
+# once). Last comes a bounded run of the number text's fuzzer
 # (FUZZ_SECONDS, 60 by default).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -101,7 +101,7 @@ fetch_source() {
 
 build_qt() {
     local work="$cache/work-$qt_key" started=$SECONDS
-    log "Qt $qt_version for Windows is not built yet: building it once now (12 to 20 minutes on 2 cores)"
+    log "Qt $qt_version for Windows is not built yet: building it once now"
     log "it goes to $qt_prefix"
     rm -rf "$work" "$qt_prefix"
     mkdir -p "$work" "$qt_prefix"
