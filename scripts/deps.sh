@@ -52,9 +52,9 @@ test_packages=(
     weston qt6-wayland
     # The icon's generator packs and lists the .ico with icotool.
     icoutils
-    # Lint: every file's copyright and licence (REUSE), and the Debian
-    # package's own checker.
-    reuse lintian
+    # Lint: every file's copyright and licence (REUSE), the C++ layout, the
+    # shell scripts and the Python, and the Debian package's own checker.
+    reuse clang-format shellcheck pyflakes3 lintian
 )
 
 # The start-up benchmark: its X servers and window manager (driven through the X11 tests' harness,

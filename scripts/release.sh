@@ -102,4 +102,4 @@ files=("$setup" "$portable" "$deb" "$source" "${qt_source[@]}")
 touch -d "@$SOURCE_DATE_EPOCH" "$dist"/*
 
 log "dist/:"
-(cd "$dist" && ls -l --time-style=+ "${files[@]}" SHA256SUMS | awk '{ printf "[release]   %10d  %s\n", $5, $NF }')
+(cd "$dist" && stat -c '%s %n' "${files[@]}" SHA256SUMS | awk '{ printf "[release]   %10d  %s\n", $1, $2 }')

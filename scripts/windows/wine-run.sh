@@ -30,7 +30,7 @@ if [ ! -e "$WINEPREFIX/.made" ]; then
     (
         flock 9
         if [ ! -e "$WINEPREFIX/.made" ]; then
-            DISPLAY= "$wine" wineboot --init >/dev/null 2>&1
+            DISPLAY='' "$wine" wineboot --init >/dev/null 2>&1
             "${wine%64}server64" -w 2>/dev/null || true
             touch "$WINEPREFIX/.made"
         fi
