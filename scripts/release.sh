@@ -49,13 +49,13 @@ rm -rf "$windows"
 "$root/scripts/windows.sh" release
 
 # Debian: the Release build, packed by cpack.
-linux="$root/build/debian-release"
+linux="$root/build/release"
 rm -rf "$linux"
-cmake -S "$root" -B "$linux" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCALC_BENCH=OFF >/dev/null
-cmake --build "$linux" -j "$jobs"
+(cd "$root" && cmake --preset release && cmake --build --preset release -j "$jobs")
 cpack -G DEB --config "$linux/CPackConfig.cmake" -B "$linux/package" >/dev/null
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=\([0-9]*\.[0-9]*\.[0-9]*\).*/\1/p' "$linux/CMakeCache.txt")
+# The version the configure step wrote, as the packages carry it.
+version=$(cat "$linux/release-version")
 setup="calculator-$version-x64-setup.exe"
 portable="calculator-$version-x64.zip"
 deb="calculator_${version}_amd64.deb"

@@ -10,8 +10,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/release"
 
 "$root/scripts/deps.sh" run
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCALC_BENCH=OFF >/dev/null
-cmake --build "$build" --target calculator -j "$(nproc)"
+cd "$root"
+cmake --preset release
+cmake --build --preset release --target calculator -j "$(nproc)"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     exec "$build/src/calculator"

@@ -13,30 +13,22 @@
 # (FUZZ_SECONDS, 60 by default).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
+cd "$root"
+# Every build and test run uses every core (the presets name no number).
+CMAKE_BUILD_PARALLEL_LEVEL=$(nproc)
+CTEST_PARALLEL_LEVEL=$(nproc)
+export CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL
 
 "$root/scripts/deps.sh" test
 
-suite() {
-    local name=$1
-    shift
-    local build="$root/build/$name"
-    echo "=== $name ==="
-    cmake -S "$root" -B "$build" -DCALC_WERROR=ON "$@" >/dev/null
-    cmake --build "$build" -j "$jobs"
-    ctest --test-dir "$build" --output-on-failure -j "$jobs"
-}
-
-suite ci -DCMAKE_BUILD_TYPE=RelWithDebInfo
-
-export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
-suite sanitize -DCMAKE_BUILD_TYPE=Debug -DCALC_SANITIZE=ON -DCALC_BENCH=OFF
-unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
+# The builds are CMakePresets.json's, each in build/<preset>.
+echo "=== ci ==="
+cmake --workflow --preset ci
+echo "=== sanitize ==="
+cmake --workflow --preset sanitize
 
 echo "=== windows ==="
 "$root/scripts/windows.sh" test
 
 echo "=== fuzz ==="
-BUILD_DIR="$root/build/fuzz" "$root/tests/fuzz/run.sh" "${FUZZ_SECONDS:-60}"
+"$root/tests/fuzz/run.sh" "${FUZZ_SECONDS:-60}"

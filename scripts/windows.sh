@@ -5,14 +5,13 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # Cross-builds the calculator for 64-bit Windows as one self-contained
-# executable, build/windows/calculator.exe.
-#   windows.sh          build calculator.exe
-#   windows.sh test     also build the test suites for Windows and run them
-#                       under wine through CTest
+# executable, calculator.exe.
+#   windows.sh          build build/windows-release/calculator.exe
+#   windows.sh test     build it with the test suites in build/windows and
+#                       run them under wine through CTest
 #   windows.sh release  build calculator.exe, its notices and its installer
-#                       in a tree of their own, build/windows-release, and
-#                       list there the source packages a release publishes
-#                       (scripts/release.sh)
+#                       in build/windows-release, and list there the source
+#                       packages a release publishes (scripts/release.sh)
 #
 # Debian has no Qt for Windows, so the first run builds a static Qt from
 # Debian's own qt6-base source with mingw-w64 and keeps the installed result
@@ -144,19 +143,20 @@ build_qt() {
 [ -e "$qt_prefix/.complete" ] || build_qt
 log "Qt $qt_version for Windows: $qt_prefix"
 
-build="$root/build/windows"
-[ "$purpose" = release ] && build="$root/build/windows-release"
-testing=OFF
-[ "$purpose" = test ] && testing=ON
-cmake -S "$root" -B "$build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
-    -DCMAKE_BUILD_TYPE=MinSizeRel -DCALC_BENCH=OFF \
-    -DBUILD_TESTING=$testing -DCALC_WERROR=$testing \
-    -DCALC_LIBJPEG_TURBO_VERSION="$(cat "$qt_prefix/libjpeg-turbo-version")" >/dev/null
+# The builds are CMakePresets.json's: windows (with the tests) and
+# windows-release, each in build/<preset>, told where this Qt is.
+CALC_QT_PREFIX=$qt_prefix
+CALC_LIBJPEG_TURBO_VERSION=$(cat "$qt_prefix/libjpeg-turbo-version")
+export CALC_QT_PREFIX CALC_LIBJPEG_TURBO_VERSION
+preset=windows-release
+[ "$purpose" = test ] && preset=windows
+build="$root/build/$preset"
+cd "$root"
+cmake --preset "$preset"
 case "$purpose" in
-    test) cmake --build "$build" --parallel "$jobs" ;;
-    release) cmake --build "$build" --parallel "$jobs" --target calculator notices setup ;;
-    *) cmake --build "$build" --parallel "$jobs" --target calculator ;;
+    release) cmake --build --preset "$preset" --parallel "$jobs" ;;
+    test) cmake --build --preset "$preset" --parallel "$jobs" ;;
+    *) cmake --build --preset "$preset" --parallel "$jobs" --target calculator ;;
 esac
 # Qt puts a Windows build's programs at the top of the build tree.
 log "$build/calculator.exe: $(stat -c %s "$build/calculator.exe") bytes"
@@ -169,5 +169,5 @@ fi
 
 if [ "$purpose" = test ]; then
     log "running the Windows build's tests under wine"
-    ctest --test-dir "$build" --output-on-failure -j "$jobs"
+    ctest --preset windows -j "$jobs"
 fi

@@ -23,7 +23,7 @@ build=${BUILD_DIR:-$repo/build/bench}
 
 if [ "${SKIP_BUILD:-0}" != 1 ]; then
     if [ ! -f "$build/CMakeCache.txt" ]; then
-        cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCALC_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
+        (cd "$repo" && cmake --preset bench -B "$build")
     fi
     cmake --build "$build" -j2 --target calculator labelwindow emptywindow firstpaint picturemode firstinstructions \
         >/dev/null || {
