@@ -230,6 +230,25 @@ void SetFrameInPlace(QWidget& window, Qt::WindowFlags flags)
         SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
+void FitNativeSize(QWidget& window)
+{
+    const auto handle = reinterpret_cast<HWND>(window.internalWinId());
+    if (handle == nullptr || IsZoomed(handle) || IsIconic(handle))
+        return;
+    // Qt scales a size by the window's factor and rounds each side.
+    const QSize wanted = window.size() * window.devicePixelRatioF();
+    RECT client{};
+    GetClientRect(handle, &client);
+    const int wider = wanted.width() - (client.right - client.left);
+    const int taller = wanted.height() - (client.bottom - client.top);
+    if (wider == 0 && taller == 0)
+        return;
+    RECT outer{};
+    GetWindowRect(handle, &outer);
+    SetWindowPos(handle, nullptr, 0, 0, outer.right - outer.left + wider, outer.bottom - outer.top + taller,
+        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
 bool KeepsFixedSizeMaximized()
 {
     return true;
