@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdlib>
 #include <utility>
 
 #ifndef NOMINMAX
@@ -241,7 +242,9 @@ void FitNativeSize(QWidget& window)
     GetClientRect(handle, &client);
     const int wider = wanted.width() - (client.right - client.left);
     const int taller = wanted.height() - (client.bottom - client.top);
-    if (wider == 0 && taller == 0)
+    // Only the rounding gap, a pixel at the most: a larger one is a size Qt
+    // has not been told of yet, and the window keeps the system's.
+    if ((wider == 0 && taller == 0) || std::abs(wider) > 1 || std::abs(taller) > 1)
         return;
     RECT outer{};
     GetWindowRect(handle, &outer);
