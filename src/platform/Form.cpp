@@ -161,6 +161,7 @@ void TForm::ApplySizeLimits()
     } else if (!(state & maximizedStates)) {
         // The window manager is told through equal minimum and maximum sizes.
         setFixedSize(size());
+        FitNativeSize(*this);
     } else if (KeepsFixedSizeMaximized()) {
         // The system keeps the window maximized, and a fixed frame offers
         // neither sizing nor a way out of the maximized state; limits would

@@ -30,6 +30,11 @@ void SetFrameInPlace(QWidget& window, Qt::WindowFlags flags)
     window.windowHandle()->setFlags(flags);
 }
 
+void FitNativeSize(QWidget& /*window*/)
+{
+    // The window manager is told sizes in the window's own pixels.
+}
+
 bool KeepsFixedSizeMaximized()
 {
     // Qt's offscreen platform maximizes whatever it is asked to.

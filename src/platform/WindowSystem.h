@@ -45,6 +45,13 @@ QMarginsF FrameMarginsBeforeShow(QWidget& window);
 // maximized window with its new frame fills.
 void SetFrameInPlace(QWidget& window, Qt::WindowFlags flags);
 
+// Sizes a shown, normal window so that its client area in physical pixels is
+// its size in device-independent pixels at its scale factor, rounded as the
+// system is told a fixed size. At 125 % a restore may give the window a
+// physical size that no whole size in device-independent pixels scales to,
+// and the fixed size would then be a pixel off the window's own.
+void FitNativeSize(QWidget& window);
+
 // Whether the window manager keeps a window maximized whose size the program
 // fixes. Windows does. An X11 window manager sizes a maximized window itself:
 // it does not maximize a window whose size hints fix its size, and openbox

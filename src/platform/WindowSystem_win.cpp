@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdlib>
 #include <utility>
 
 #ifndef NOMINMAX
@@ -228,6 +229,27 @@ void SetFrameInPlace(QWidget& window, Qt::WindowFlags flags)
         (client.right - client.left) + (outer.right - outer.left) - (now.right - now.left),
         (client.bottom - client.top) + (outer.bottom - outer.top) - (now.bottom - now.top),
         SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
+void FitNativeSize(QWidget& window)
+{
+    const auto handle = reinterpret_cast<HWND>(window.internalWinId());
+    if (handle == nullptr || IsZoomed(handle) || IsIconic(handle))
+        return;
+    // Qt scales a size by the window's factor and rounds each side.
+    const QSize wanted = window.size() * window.devicePixelRatioF();
+    RECT client{};
+    GetClientRect(handle, &client);
+    const int wider = wanted.width() - (client.right - client.left);
+    const int taller = wanted.height() - (client.bottom - client.top);
+    // Only the rounding gap, a pixel at the most: a larger one is a size Qt
+    // has not been told of yet, and the window keeps the system's.
+    if ((wider == 0 && taller == 0) || std::abs(wider) > 1 || std::abs(taller) > 1)
+        return;
+    RECT outer{};
+    GetWindowRect(handle, &outer);
+    SetWindowPos(handle, nullptr, 0, 0, outer.right - outer.left + wider, outer.bottom - outer.top + taller,
+        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
 bool KeepsFixedSizeMaximized()
