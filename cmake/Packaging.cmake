@@ -77,9 +77,14 @@ if(WIN32)
     set(CALC_NOTICES ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
     execute_process(COMMAND dpkg-query -W -f=\${source:Version} qt6-translations-l10n
         OUTPUT_VARIABLE translation_version ERROR_QUIET)
+    set(CALC_MINGW_COPYRIGHT /usr/share/doc/mingw-w64-x86-64-dev/copyright CACHE FILEPATH
+        "Copyright file of the package that installed mingw-w64's runtime")
+    execute_process(COMMAND dpkg-query -W -f=\${source:Version} mingw-w64-x86-64-dev
+        OUTPUT_VARIABLE mingw_version ERROR_QUIET)
     set(notices_script ${PROJECT_SOURCE_DIR}/scripts/windows/notices.py)
     if(CALC_PYTHON3 AND EXISTS ${CALC_QT_ATTRIBUTION_DIR}/used-files.txt
-       AND EXISTS ${CALC_QT_TRANSLATIONS_COPYRIGHT} AND translation_version)
+       AND EXISTS ${CALC_QT_TRANSLATIONS_COPYRIGHT} AND translation_version
+       AND EXISTS ${CALC_MINGW_COPYRIGHT} AND mingw_version)
         add_custom_command(OUTPUT ${CALC_NOTICES}
             COMMAND ${CALC_PYTHON3} ${notices_script} write
                 --attribution ${CALC_QT_ATTRIBUTION_DIR}
@@ -87,15 +92,20 @@ if(WIN32)
                 --translation-source "qt6-translations ${translation_version}"
                 # QtTest: only the test programs link it.
                 --without-targets Test
+                # The toolchain's runtime, as far as the link took it in.
+                --runtime-map ${CALC_LINK_MAP}
+                --runtime-copyright ${CALC_MINGW_COPYRIGHT}
+                --runtime-source "mingw-w64 ${mingw_version}"
                 --out ${CALC_NOTICES}
             DEPENDS ${notices_script} ${CALC_QT_ATTRIBUTION_DIR}/used-files.txt ${CALC_QT_TRANSLATIONS_COPYRIGHT}
+                ${CALC_MINGW_COPYRIGHT} calculator
             COMMENT "Writing THIRD-PARTY-NOTICES.txt"
             VERBATIM)
         add_custom_target(notices ALL DEPENDS ${CALC_NOTICES})
     else()
         message(STATUS "No THIRD-PARTY-NOTICES.txt and no installer: this Qt was not built by "
             "scripts/windows.sh (no ${CALC_QT_ATTRIBUTION_DIR}/used-files.txt), or "
-            "${CALC_QT_TRANSLATIONS_COPYRIGHT} is missing")
+            "${CALC_QT_TRANSLATIONS_COPYRIGHT} or ${CALC_MINGW_COPYRIGHT} is missing")
         set(CALC_NOTICES "")
     endif()
 

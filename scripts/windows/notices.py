@@ -20,12 +20,16 @@ static Qt, each library bundled in it, and Qt's Russian translation.
 
   notices.py write --attribution DIR --translation-copyright FILE
                    --translation-source "PACKAGE VERSION" [--without-targets T,...]
-                   --out FILE
+                   [--runtime-map FILE --runtime-copyright FILE
+                    --runtime-source "PACKAGE VERSION"] --out FILE
       Writes THIRD-PARTY-NOTICES.txt from what collect kept: Qt itself, with
       the copyright and licence of the files compiled in as debian/copyright
       gives them, then each component of qt_attribution.json of which a file
       was compiled in, with its licence files, then Qt's translation from
-      the copyright file of the Debian package that installed it.
+      the copyright file of the Debian package that installed it. With a
+      linker map of calculator.exe, also the toolchain's runtime that the
+      link took in: mingw-w64's C runtime and winpthreads, as the copyright
+      file of Debian's mingw-w64 gives them, and GCC's runtime libraries.
 
   notices.py licence-page --licence FILE --out FILE
       The text of the installer's licence page: a Russian introduction and
@@ -242,6 +246,86 @@ def read_text(path):
         return f.read().replace("\r\n", "\n").rstrip() + "\n"
 
 
+# The toolchain's static libraries that a linker map may name, and the folder
+# of mingw-w64's source they are built from. GCC's own (libstdc++, libgcc)
+# are named apart: their licence's runtime exception asks nothing of a
+# program linked with them.
+MINGW_LIBRARIES = {
+    "crt2.o": "mingw-w64-crt/",
+    "libmingw32.a": "mingw-w64-crt/",
+    "libmingwex.a": "mingw-w64-crt/",
+    "libmoldname.a": "mingw-w64-crt/",
+    "libmsvcrt.a": "mingw-w64-crt/",
+    "libpthread.a": "mingw-w64-libraries/winpthreads/",
+    "libwinpthread.a": "mingw-w64-libraries/winpthreads/",
+}
+GCC_LIBRARIES = {"libstdc++.a", "libgcc.a", "libgcc_eh.a", "crtbegin.o", "crtend.o"}
+
+
+def linked_runtime(map_path):
+    """The toolchain's libraries a GNU ld map shows taken into the link,
+    each with the members taken from it."""
+    linked = {}
+    pattern = re.compile(r"^(\S*/)?(lib[\w+-]+\.a|crt2\.o|crtbegin\.o|crtend\.o)(?:\(([^)]+)\))?")
+    with open(map_path, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            m = pattern.match(line.strip())
+            if m and m.group(1) and "mingw32" in m.group(1) and (m.group(2) in MINGW_LIBRARIES
+                                                                    or m.group(2) in GCC_LIBRARIES):
+                linked.setdefault(m.group(2), set())
+                if m.group(3):
+                    linked[m.group(2)].add(m.group(3))
+    return linked
+
+
+def runtime_section(args, number):
+    """The toolchain's runtime in calculator.exe, from the linker map and
+    the copyright file of Debian's mingw-w64."""
+    linked = linked_runtime(args.runtime_map)
+    if not any(name in MINGW_LIBRARIES for name in linked):
+        raise SystemExit("notices.py: %s names none of mingw-w64's libraries" % args.runtime_map)
+    copyright_file = DebianCopyright(args.runtime_copyright)
+    folders = sorted({MINGW_LIBRARIES[name] for name in linked if name in MINGW_LIBRARIES})
+    out = ["\n" + rule("%d. The toolchain's runtime (mingw-w64 and GCC)" % number)]
+    out.append("calculator.exe is linked statically with parts of the runtime of the\n"
+               "toolchain that built it: from Debian's source package %s:\n" % args.runtime_source)
+    for name in sorted(linked):
+        if name in MINGW_LIBRARIES:
+            # An import library's members are stubs of the DLL's functions.
+            members = sorted(re.sub(r"^lib\w+?_(?:a|la)-", "", m).rsplit(".", 1)[0] for m in linked[name]
+                             if not re.match(r"lib\w+_def[hst]", m))
+            out.append("  %s%s\n" % (name, " (%s)" % ", ".join(members) if members else ""))
+    out.append("Their copyright and licences, as that package's copyright file gives\n"
+               "them for %s:\n\n" % " and ".join(folders))
+    names = []
+    for paragraph in copyright_file.files:
+        patterns = paragraph["patterns"]
+        mine = patterns == ["*"] or any(p.startswith(folder) for p in patterns for folder in folders)
+        if not mine or any("/tests" in p or "/profile/" in p for p in patterns):
+            continue
+        licence = paragraph["License"].split("\n")[0].strip()
+        out.append("Files: %s\nCopyright: %s\nLicense: %s\n"
+                   % (" ".join(patterns), " ".join(paragraph.get("Copyright", "").split()), licence))
+        own_text = continuation_text(paragraph["License"])
+        if own_text.strip():
+            out.append(indent(own_text) + "\n")
+        out.append("\n")
+        if not own_text.strip():
+            names += [n for n in licence_names(licence) if n not in names]
+    for name in names:
+        text = copyright_file.licence_text(name)
+        if text:
+            out.append(rule("License: %s" % name, "-"))
+            out.append(text.rstrip() + "\n\n")
+    gcc = sorted(name for name in linked if name in GCC_LIBRARIES)
+    if gcc:
+        out.append("From GCC: %s, under the GNU General Public License version 3\n"
+                   "or later with the GCC Runtime Library Exception 3.1, which lets a\n"
+                   "program compiled with GCC be passed on under its own terms.\n\n"
+                   % ", ".join(gcc))
+    return "".join(out)
+
+
 def write(args):
     root = args.attribution
     # Files that only the targets left out were built from do not count.
@@ -319,6 +403,8 @@ def write(args):
     names += ["%s%s" % (e["Name"], " " + e["Version"] if e.get("Version") and len(e["Version"]) < 30 else "")
               for _, e in components]
     names.append("Qt's Russian translation (qtbase_ru.qm)")
+    if args.runtime_map:
+        names.append("The toolchain's runtime (mingw-w64 and GCC)")
     for number, name in enumerate(names, 1):
         out.append("  %2d. %s\n" % (number, name))
     out.append("\n")
@@ -365,9 +451,9 @@ def write(args):
                 raise SystemExit("notices.py: %s names %s, which Qt's source lacks" % (entry["Id"], name))
             out.append(read_text(path) + "\n")
 
-    # Last: Qt's translation.
-    number = len(names)
-    out.append("\n" + rule("%d. %s" % (number, names[-1])))
+    # Qt's translation, then the toolchain's runtime.
+    number = len(names) - (1 if args.runtime_map else 0)
+    out.append("\n" + rule("%d. %s" % (number, names[number - 1])))
     out.append("From Debian's package qt6-translations-l10n, built from the source package\n"
                "%s %s, which Debian's archive keeps (pool/main/q/qt6-translations/).\n"
                "Its copyright file says:\n" % tuple(args.translation_source.split(" ", 1)))
@@ -380,6 +466,9 @@ def write(args):
         for file in full_texts(name):
             if file not in full:
                 full.append(file)
+
+    if args.runtime_map:
+        out.append(runtime_section(args, number + 1))
 
     out.append("\n" + rule("Licence texts"))
     out.append("The full texts of the licences named above, from Qt's LICENSES folder.\n\n")
@@ -431,6 +520,9 @@ def main():
                    help="the translation's Debian source package and version, e.g. 'qt6-translations 6.4.2-1'")
     w.add_argument("--without-targets", default="",
                    help="Qt targets that calculator.exe does not link, comma-separated (e.g. Test)")
+    w.add_argument("--runtime-map", help="GNU ld's map of calculator.exe")
+    w.add_argument("--runtime-copyright", help="debian/copyright of mingw-w64")
+    w.add_argument("--runtime-source", help='the source package, e.g. "mingw-w64 10.0.0-3"')
     w.add_argument("--out", required=True)
     p = commands.add_parser("licence-page")
     p.add_argument("--licence", required=True)

@@ -9,7 +9,11 @@ it describes: every library that Qt's build bundled has its notice with its
 licence text, what the build left out has none, and Qt's own licence and
 the translation's are there.
 
-  check_notices.py --notices FILE --qt-prefix DIR"""
+And the toolchain's runtime that the linker map shows taken into the
+program has its notice: mingw-w64's C runtime and winpthreads, each with its
+licence.
+
+  check_notices.py --notices FILE --qt-prefix DIR --link-map FILE"""
 
 import argparse
 import glob
@@ -41,6 +45,15 @@ NOT_BUILT = [
     "Public Suffix List",  # network, turned off
     "forkfd",  # Unix processes
 ]
+
+
+# What a library of the toolchain's runtime, taken into the link, needs in
+# the notices: the files of mingw-w64's source it is built from, and its
+# licence (by a line of the licence's own text).
+RUNTIME = {
+    "libpthread.a": ("Files: mingw-w64-libraries/winpthreads/*", "Permission is hereby granted"),
+    "libmingwex.a": ("Files: *", "License: ZPL-2.1"),
+}
 
 
 def contents(text):
@@ -80,9 +93,26 @@ class Notices(unittest.TestCase):
                 self.assertIsNotNone(section, "no section %d. %s" % (number, name))
                 self.assertRegex(section, r"\nLicense: \S")
 
+    def test_each_runtime_library_linked_has_its_notice(self):
+        with open(ARGS.link_map, encoding="utf-8", errors="replace") as f:
+            linked = f.read()
+        runtime = self.text.split("The toolchain's runtime (mingw-w64 and GCC)\n=", 1)
+        self.assertEqual(len(runtime), 2, "no section for the toolchain's runtime")
+        runtime = runtime[1].split("\nLicence texts\n", 1)[0]
+        found = 0
+        for library, (files, licence) in RUNTIME.items():
+            if "/%s(" % library not in linked:
+                continue
+            found += 1
+            with self.subTest(library=library):
+                self.assertRegex(runtime, r"\n  %s \(" % re.escape(library))
+                self.assertIn(files, runtime)
+                self.assertIn(licence, runtime)
+        self.assertTrue(found, "the map names none of the runtime's libraries")
+
     def test_qt_licence_and_full_texts(self):
         self.assertEqual(self.names[0].split(" ")[0], "Qt")
-        self.assertIn("Qt's Russian translation", self.names[-1])
+        self.assertTrue([n for n in self.names if "Qt's Russian translation" in n], self.names)
         for heading in ("GNU LESSER GENERAL PUBLIC LICENSE", "GNU GENERAL PUBLIC LICENSE"):
             self.assertIn(heading, self.text)
 
@@ -92,6 +122,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--notices", required=True)
     parser.add_argument("--qt-prefix", required=True)
+    parser.add_argument("--link-map", required=True)
     ARGS, rest = parser.parse_known_args()
     program = unittest.main(argv=[sys.argv[0], *rest], exit=False, verbosity=2)
     return 0 if program.result.wasSuccessful() else 1
