@@ -89,8 +89,8 @@ class PeFile:
     def resources(self):
         """{(type, name): (language, bytes)}; a name is an ordinal or a string."""
         found = {}
-        for rtype in getattr(self.pe, "DIRECTORY_ENTRY_RESOURCE", None) and \
-                self.pe.DIRECTORY_ENTRY_RESOURCE.entries or []:
+        directory = getattr(self.pe, "DIRECTORY_ENTRY_RESOURCE", None)
+        for rtype in directory.entries if directory else []:
             for name in rtype.directory.entries:
                 key = (rtype.id, name.id if name.name is None else str(name.name))
                 for language in name.directory.entries:
