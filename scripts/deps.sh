@@ -50,8 +50,11 @@ test_packages=(
     desktop-file-utils appstream file
     # The packaged program's application id, read as a Wayland compositor gets it.
     weston qt6-wayland
-    # The icon's generator packs and lists the .ico with icotool.
-    icoutils
+    # The icon's generator packs and lists the .ico with icotool; the
+    # installer's checks read its icon group with wrestool and icotool, its
+    # PE resources and the program's with pefile, and its Start-menu
+    # shortcut with liblnk and libfwsi.
+    icoutils python3-pefile python3-liblnk python3-libfwsi
     # Lint: every file's copyright and licence (REUSE), the C++ layout, the
     # shell scripts and the Python, and the Debian package's own checker.
     reuse clang-format shellcheck pyflakes3 lintian

@@ -14,7 +14,7 @@ import os
 import sys
 import unittest
 
-from Xlib import X, protocol
+from Xlib import X, Xutil, protocol
 
 import xharness
 from xharness import MAXIMIZED, eventually, settle, wait_for
@@ -23,8 +23,6 @@ CALCULATOR = os.environ["CALCULATOR"]
 DESKTOP_ENTRY = os.environ["DESKTOP_ENTRY"]
 CAPTION = "Калькулятор"
 QT_PLUGINS = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms"
-P_MIN_SIZE = 16
-P_MAX_SIZE = 32
 
 
 # The library each platform plugin brings: Qt maps every plugin file for a
@@ -54,7 +52,7 @@ class DesktopTest(unittest.TestCase):
 
     def fixed_size(self):
         hints = self.window.get_wm_normal_hints()
-        if hints.flags & P_MIN_SIZE and hints.flags & P_MAX_SIZE \
+        if hints.flags & Xutil.PMinSize and hints.flags & Xutil.PMaxSize \
                 and (hints.min_width, hints.min_height) == (hints.max_width, hints.max_height):
             return hints.min_width, hints.min_height
         return None

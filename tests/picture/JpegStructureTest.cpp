@@ -2,9 +2,9 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The stored picture, checked from its own marker segments: the calculator
-// relies on its size, and its coarse quantisation and subsampling are part of
-// how it looks.
+// The stored picture, checked from its own marker segments: what PIL does not
+// show (check_jpeg.py reads the headers it does): one baseline scan and
+// nothing else, and Huffman tables that every component's codes can use.
 
 #include <gtest/gtest.h>
 
@@ -154,70 +154,6 @@ TEST_F(StoredPicture, IsOneBaselineImageWithOnlyTheExpectedMarkers)
     EXPECT_GT(FWalked->ScanBytes, 0u);
 }
 
-TEST_F(StoredPicture, HasJfif101HeaderWithoutThumbnail)
-{
-    const TBytes& app0 = Only(APP0).Payload;
-    ASSERT_EQ(app0.size(), 14u) << "a JFIF header without thumbnail is 14 bytes";
-    EXPECT_EQ(std::string(app0.begin(), app0.begin() + 5), std::string("JFIF\0", 5));
-    EXPECT_EQ(app0[5], 1) << "major version";
-    EXPECT_EQ(app0[6], 1) << "minor version";
-    const int units = app0[7];
-    EXPECT_TRUE(units == 0 || units == 1) << "density units " << units;
-    const int xDensity = Read16(app0, 8);
-    const int yDensity = Read16(app0, 10);
-    if (units == 1) {
-        EXPECT_TRUE(xDensity == 72 || xDensity == 96) << xDensity << " dpi";
-    }
-    EXPECT_EQ(xDensity, yDensity) << "square pixels";
-    EXPECT_EQ(app0[12], 0) << "thumbnail width";
-    EXPECT_EQ(app0[13], 0) << "thumbnail height";
-}
-
-TEST_F(StoredPicture, Is2560By1440EightBitYCbCrSubsampled420)
-{
-    const TBytes& sof = Only(SOF0).Payload;
-    ASSERT_EQ(sof.size(), 6u + 3u * 3u);
-    EXPECT_EQ(sof[0], 8) << "sample precision";
-    EXPECT_EQ(Read16(sof, 1), 1440) << "height";
-    EXPECT_EQ(Read16(sof, 3), 2560) << "width";
-    ASSERT_EQ(sof[5], 3) << "components";
-
-    struct TExpected {
-        int Id;
-        int Sampling;
-    };
-    const TExpected components[] = {{1, 0x22}, {2, 0x11}, {3, 0x11}}; // Y 2x2, Cb 1x1, Cr 1x1
-    for (int i = 0; i < 3; ++i) {
-        const std::size_t at = 6 + static_cast<std::size_t>(i) * 3;
-        EXPECT_EQ(sof[at], components[i].Id) << "component " << i;
-        EXPECT_EQ(sof[at + 1], components[i].Sampling) << "sampling of component " << i;
-    }
-}
-
-TEST_F(StoredPicture, EveryQuantisationValueIs255)
-{
-    std::set<int> defined;
-    for (const TSegment* dqt : SegmentsWith(*FWalked, DQT)) {
-        const TBytes& p = dqt->Payload;
-        std::size_t at = 0;
-        while (at < p.size()) {
-            const int precision = p[at] >> 4;
-            const int id = p[at] & 0x0F;
-            ASSERT_EQ(precision, 0) << "table " << id << " is not 8-bit";
-            ASSERT_LE(at + 1 + 64, p.size()) << "table " << id << " is cut short";
-            for (std::size_t k = 0; k < 64; ++k)
-                EXPECT_EQ(p[at + 1 + k], 255) << "table " << id << ", entry " << k;
-            defined.insert(id);
-            at += 1 + 64;
-        }
-    }
-    EXPECT_EQ(defined, (std::set<int>{0, 1})) << "one table for luma, one for chroma";
-
-    const TBytes& sof = Only(SOF0).Payload;
-    for (std::size_t i = 0; i < 3; ++i)
-        EXPECT_TRUE(defined.count(sof.at(6 + i * 3 + 2))) << "component " << i << " uses an undefined table";
-}
-
 TEST_F(StoredPicture, ScanCoversAllComponentsWithDefinedHuffmanTables)
 {
     std::set<int> dcTables;
@@ -256,14 +192,6 @@ TEST_F(StoredPicture, ScanCoversAllComponentsWithDefinedHuffmanTables)
     EXPECT_EQ(sos[7], 0) << "spectral start";
     EXPECT_EQ(sos[8], 63) << "spectral end";
     EXPECT_EQ(sos[9], 0) << "successive approximation";
-}
-
-TEST_F(StoredPicture, SizeIsAboutSixtyKilobytes)
-{
-    // The picture is mostly white; with this quantisation and Huffman coding
-    // each 16x16 macroblock costs at least four bytes, 57,600 in all.
-    EXPECT_GE(FFile->size(), 50'000u);
-    EXPECT_LE(FFile->size(), 75'000u);
 }
 
 // The walker itself must notice damage, or the checks above prove little.

@@ -27,6 +27,8 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
+import pefile
+
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 SKIPPED = 77
@@ -56,158 +58,62 @@ SETTINGS_2016 = "http://schemas.microsoft.com/SMI/2016/WindowsSettings"
 
 ARGS = None
 RESOURCES = None  # {(type, name): (language, bytes)}
+IMAGE = None  # PeFile that holds them: the executable, or a DLL of the script's
 EXE = None  # PeFile, when checking an executable
-
-
-# ---- .res reading ------------------------------------------------------
-
-def align4(n):
-    return (n + 3) & ~3
-
-
-def read_name(data, pos):
-    """A resource type or name: 0xFFFF and an ordinal, or a UTF-16 string."""
-    (first,) = struct.unpack_from("<H", data, pos)
-    if first == 0xFFFF:
-        (ordinal,) = struct.unpack_from("<H", data, pos + 2)
-        return ordinal, pos + 4
-    end = pos
-    while struct.unpack_from("<H", data, end)[0] != 0:
-        end += 2
-    return data[pos:end].decode("utf-16-le"), end + 2
-
-
-def read_res(data):
-    resources = {}
-    pos = 0
-    while pos < len(data):
-        data_size, header_size = struct.unpack_from("<II", data, pos)
-        rtype, cursor = read_name(data, pos + 8)
-        name, cursor = read_name(data, cursor)
-        cursor = align4(cursor)
-        _, _, language, _, _ = struct.unpack_from("<IHHII", data, cursor)
-        body = data[pos + header_size:pos + header_size + data_size]
-        if len(body) != data_size:
-            raise ValueError("resource %r/%r runs past the end of the file" % (rtype, name))
-        pos = align4(pos + header_size + data_size)
-        if data_size == 0 and rtype == 0 and name == 0:
-            continue  # the empty entry that marks a 32-bit .res file
-        if (rtype, name) in resources:
-            raise ValueError("resource %r/%r appears twice" % (rtype, name))
-        resources[(rtype, name)] = (language, body)
-    return resources
-
-
-def read_version_node(data, pos):
-    """One node of a VS_VERSIONINFO tree: (key, value, children)."""
-    length, value_length, kind = struct.unpack_from("<HHH", data, pos)
-    end = pos + length
-    key_start = pos + 6
-    key_end = key_start
-    while struct.unpack_from("<H", data, key_end)[0] != 0:
-        key_end += 2
-    key = data[key_start:key_end].decode("utf-16-le")
-    cursor = align4(key_end + 2)
-    value_bytes = value_length * 2 if kind == 1 else value_length
-    raw = data[cursor:cursor + value_bytes]
-    value = raw.decode("utf-16-le").rstrip("\0") if kind == 1 else raw
-    cursor = align4(cursor + value_bytes)
-    children = []
-    while cursor < end:
-        child, cursor = read_version_node(data, cursor)
-        children.append(child)
-    return (key, value, children), align4(end)
 
 
 # ---- PE reading ---------------------------------------------------------
 
 class PeFile:
-    """The parts of a 64-bit PE image that the checks need."""
-
-    IMPORT, RESOURCE, DELAY_IMPORT = 1, 2, 13
+    """A 64-bit PE image, as pefile reads it: the parts that the checks need."""
 
     def __init__(self, data):
         self.data = data
-        if data[:2] != b"MZ":
-            raise ValueError("not an MZ executable")
-        (pe_at,) = struct.unpack_from("<I", data, 0x3C)
-        if data[pe_at:pe_at + 4] != b"PE\0\0":
-            raise ValueError("no PE signature")
-        self.machine, sections, _, _, _, optional_size, _ = struct.unpack_from("<HHIIIHH", data, pe_at + 4)
-        optional_at = pe_at + 24
-        (self.magic,) = struct.unpack_from("<H", data, optional_at)
-        if self.magic != 0x20B:
+        self.pe = pefile.PE(data=data, fast_load=True)
+        header = self.pe.OPTIONAL_HEADER
+        if header.Magic != pefile.OPTIONAL_HEADER_MAGIC_PE_PLUS:
             raise ValueError("not a PE32+ image")
-        (self.subsystem,) = struct.unpack_from("<H", data, optional_at + 68)
-        (count,) = struct.unpack_from("<I", data, optional_at + 108)
-        self.directories = [struct.unpack_from("<II", data, optional_at + 112 + 8 * i) for i in range(count)]
-        self.sections = []
-        for i in range(sections):
-            at = optional_at + optional_size + 40 * i
-            name = data[at:at + 8].rstrip(b"\0").decode("ascii", "replace")
-            virtual_size, rva, raw_size, raw_at = struct.unpack_from("<IIII", data, at + 8)
-            self.sections.append((name, rva, max(virtual_size, raw_size), raw_at, raw_size))
-
-    def offset(self, rva):
-        for _, start, size, raw_at, raw_size in self.sections:
-            if start <= rva < start + size:
-                if rva - start >= raw_size:
-                    raise ValueError("RVA 0x%x lies in uninitialised data" % rva)
-                return raw_at + rva - start
-        raise ValueError("RVA 0x%x is in no section" % rva)
-
-    def directory(self, index):
-        return self.directories[index] if index < len(self.directories) else (0, 0)
-
-    def c_string(self, rva):
-        at = self.offset(rva)
-        return self.data[at:self.data.index(b"\0", at)].decode("ascii")
+        self.machine = self.pe.FILE_HEADER.Machine
+        self.timestamp = self.pe.FILE_HEADER.TimeDateStamp
+        self.subsystem = header.Subsystem
+        self.pe.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY[name] for name in (
+            "IMAGE_DIRECTORY_ENTRY_IMPORT", "IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT",
+            "IMAGE_DIRECTORY_ENTRY_RESOURCE")])
 
     def imported_dlls(self):
         """Names of the DLLs the image loads at start and on first use."""
-        names = []
-        for index, entry_size, name_field in ((self.IMPORT, 20, 3), (self.DELAY_IMPORT, 32, 1)):
-            rva, _ = self.directory(index)
-            if not rva:
-                continue
-            at = self.offset(rva)
-            while True:
-                fields = struct.unpack_from("<%dI" % (entry_size // 4), self.data, at)
-                if not any(fields):
-                    break
-                names.append(self.c_string(fields[name_field]))
-                at += entry_size
-        return names
+        return [entry.dll.decode("ascii")
+                for kind in ("DIRECTORY_ENTRY_IMPORT", "DIRECTORY_ENTRY_DELAY_IMPORT")
+                for entry in getattr(self.pe, kind, [])]
 
     def resources(self):
-        """{(type, name): (language, bytes)}, as read_res gives for a .res file."""
-        base_rva, _ = self.directory(self.RESOURCE)
-        if not base_rva:
-            return {}
-        base = self.offset(base_rva)
-
-        def entries(directory_at):
-            named, ids = struct.unpack_from("<HH", self.data, base + directory_at + 12)
-            for i in range(named + ids):
-                name, target = struct.unpack_from("<II", self.data, base + directory_at + 16 + 8 * i)
-                if name & 0x80000000:
-                    at = base + (name & 0x7FFFFFFF)
-                    (length,) = struct.unpack_from("<H", self.data, at)
-                    name = self.data[at + 2:at + 2 + 2 * length].decode("utf-16-le")
-                yield name, target
-
+        """{(type, name): (language, bytes)}; a name is an ordinal or a string."""
         found = {}
-        for rtype, type_target in entries(0):
-            for name, name_target in entries(type_target & 0x7FFFFFFF):
-                for language, leaf in entries(name_target & 0x7FFFFFFF):
-                    if leaf & 0x80000000:
-                        raise ValueError("resource %r/%r nests too deep" % (rtype, name))
-                    data_rva, size, _, _ = struct.unpack_from("<IIII", self.data, base + leaf)
-                    if (rtype, name) in found:
-                        raise ValueError("resource %r/%r appears twice" % (rtype, name))
-                    at = self.offset(data_rva)
-                    found[(rtype, name)] = (language, self.data[at:at + size])
+        directory = getattr(self.pe, "DIRECTORY_ENTRY_RESOURCE", None)
+        for rtype in directory.entries if directory else []:
+            for name in rtype.directory.entries:
+                key = (rtype.id, name.id if name.name is None else str(name.name))
+                for language in name.directory.entries:
+                    if key in found:
+                        raise ValueError("resource %r/%r appears twice" % key)
+                    leaf = language.data.struct
+                    found[key] = (language.id, self.pe.get_data(leaf.OffsetToData, leaf.Size))
         return found
+
+    def version(self):
+        """The version block: (VS_FIXEDFILEINFO, {table key: {name: value}},
+        [(language, code page)] of VarFileInfo), or None for none pefile can read."""
+        if not getattr(self.pe, "VS_VERSIONINFO", None):
+            return None
+        tables, translations = {}, []
+        for block in self.pe.FileInfo[0]:
+            for table in getattr(block, "StringTable", []):
+                tables[table.LangID.decode("ascii")] = {
+                    k.decode("utf-8"): v.decode("utf-8") for k, v in table.entries.items()}
+            for var in getattr(block, "Var", []):
+                words = var.entry.get(b"Translation", "").split()
+                translations += [(int(words[i], 16), int(words[i + 1], 16)) for i in range(0, len(words), 2)]
+        return self.pe.VS_FIXEDFILEINFO[0], tables, translations
 
 
 # ---- compiling ---------------------------------------------------------
@@ -227,15 +133,19 @@ def preprocessor_options(windres):
 
 
 def compile_rc(windres, rc, include_dirs, work_dir):
-    out = os.path.join(work_dir, "calculator.res")
+    """The script's resources in a DLL of nothing else, linked by the ld
+    beside windres (binutils-mingw-w64 has both), for pefile to read."""
+    obj, dll = os.path.join(work_dir, "calculator.o"), os.path.join(work_dir, "resources.dll")
     includes = ["-I" + os.path.abspath(d) for d in include_dirs]
-    command = [windres, *preprocessor_options(windres), *includes, "-i", rc, "-O", "res", "-o", out]
+    ld = windres[: -len("windres")] + "ld"
     # Run from elsewhere, as a build does: paths in the script resolve
     # against the script's own directory.
-    result = subprocess.run(command, cwd=work_dir, capture_output=True, text=True)
-    if result.returncode != 0:
-        raise RuntimeError("%s failed:\n%s%s" % (" ".join(command), result.stdout, result.stderr))
-    with open(out, "rb") as f:
+    for command in ([windres, *preprocessor_options(windres), *includes, "-i", rc, "-O", "coff", "-o", obj],
+                    [ld, "--dll", "--entry=0", "-o", dll, obj]):
+        result = subprocess.run(command, cwd=work_dir, capture_output=True, text=True)
+        if result.returncode != 0:
+            raise RuntimeError("%s failed:\n%s%s" % (" ".join(command), result.stdout, result.stderr))
+    with open(dll, "rb") as f:
         return f.read()
 
 
@@ -289,6 +199,10 @@ class Manifest(unittest.TestCase):
             "{0}compatibility/{0}application/{0}supportedOS".format("{%s}" % COMPAT))]
         self.assertEqual(len(ids), len(set(ids)), "no repeated supportedOS")
         self.assertEqual({i.lower() for i in ids}, SUPPORTED_OS)
+
+
+def align4(n):
+    return (n + 3) & ~3
 
 
 class Icon(unittest.TestCase):
@@ -443,50 +357,41 @@ class Carried(unittest.TestCase):
 class Version(unittest.TestCase):
     def setUp(self):
         self.assertIn((RT_VERSION, 1), RESOURCES, "no version resource 16/1")
-        (self.key, self.fixed, self.children), _ = read_version_node(RESOURCES[(RT_VERSION, 1)][1], 0)
+        self.assertEqual([k for k in RESOURCES if k[0] == RT_VERSION], [(RT_VERSION, 1)])
+        version = IMAGE.version()
+        self.assertIsNotNone(version, "a VS_VERSION_INFO block that pefile reads")
+        self.fixed, self.tables, self.translations = version
         self.expected = tuple(int(p) for p in ARGS.version.split("."))
 
-    def child(self, node_children, key):
-        for child in node_children:
-            if child[0] == key:
-                return child
-        self.fail("no %r block" % key)
-
     def test_fixed_file_info(self):
-        self.assertEqual(self.key, "VS_VERSION_INFO")
-        self.assertEqual(len(self.fixed), 52)
-        fields = struct.unpack("<13I", self.fixed)
-        self.assertEqual(fields[0], 0xFEEF04BD)
-        file_version = (fields[2] >> 16, fields[2] & 0xFFFF, fields[3] >> 16, fields[3] & 0xFFFF)
-        product_version = (fields[4] >> 16, fields[4] & 0xFFFF, fields[5] >> 16, fields[5] & 0xFFFF)
-        self.assertEqual(file_version, self.expected)
-        self.assertEqual(product_version, self.expected)
+        fixed = self.fixed
+        self.assertEqual(IMAGE.pe.VS_VERSIONINFO[0].ValueLength, 52, "a whole VS_FIXEDFILEINFO")
+        self.assertEqual(fixed.Signature, 0xFEEF04BD)
+        for name, (high, low) in (("file", (fixed.FileVersionMS, fixed.FileVersionLS)),
+                                  ("product", (fixed.ProductVersionMS, fixed.ProductVersionLS))):
+            with self.subTest(version=name):
+                self.assertEqual((high >> 16, high & 0xFFFF, low >> 16, low & 0xFFFF), self.expected)
         # A release: none of the debug, prerelease, patched, private or
         # special build flags that the mask says are meaningful.
-        self.assertEqual(fields[6], 0x3F, "FILEFLAGSMASK")
-        self.assertEqual(fields[7] & fields[6], 0, "FILEFLAGS")
-        self.assertEqual(fields[8], 0x40004, "FILEOS: Windows NT, 32-bit API")
-        self.assertEqual(fields[9], 1, "FILETYPE: application")
+        self.assertEqual(fixed.FileFlagsMask, 0x3F, "FILEFLAGSMASK")
+        self.assertEqual(fixed.FileFlags & fixed.FileFlagsMask, 0, "FILEFLAGS")
+        self.assertEqual(fixed.FileOS, 0x40004, "FILEOS: Windows NT, 32-bit API")
+        self.assertEqual(fixed.FileType, 1, "FILETYPE: application")
 
     def test_strings_and_translation(self):
-        _, _, tables = self.child(self.children, "StringFileInfo")
-        self.assertEqual(len(tables), 1)
-        table_key, _, strings = tables[0]
-        self.assertEqual(table_key.upper(), "041904B0", "Russian, Unicode")
-        values = {key: value for key, value, _ in strings}
+        self.assertEqual([key.upper() for key in self.tables], ["041904B0"], "Russian, Unicode")
+        values = next(iter(self.tables.values()))
         dotted = ARGS.version
         for key, want in (("FileDescription", "Калькулятор"), ("ProductName", "Калькулятор"),
                           ("FileVersion", dotted), ("ProductVersion", dotted),
                           ("OriginalFilename", "calculator.exe")):
             with self.subTest(key=key):
                 self.assertEqual(values.get(key), want)
-        _, _, variables = self.child(self.children, "VarFileInfo")
-        _, translation, _ = self.child(variables, "Translation")
-        self.assertEqual(struct.unpack("<HH", translation), (0x0419, 1200))
+        self.assertEqual(self.translations, [(0x0419, 1200)])
 
 
 def main():
-    global ARGS, RESOURCES, EXE
+    global ARGS, RESOURCES, EXE, IMAGE
     parser = argparse.ArgumentParser()
     parser.add_argument("--windres", default="")
     source = parser.add_mutually_exclusive_group(required=True)
@@ -498,15 +403,15 @@ def main():
     ARGS, rest = parser.parse_known_args()
     if ARGS.exe:
         with open(ARGS.exe, "rb") as f:
-            EXE = PeFile(f.read())
-        RESOURCES = EXE.resources()
+            IMAGE = EXE = PeFile(f.read())
         print("imports:", ", ".join(EXE.imported_dlls()))
     elif not ARGS.windres or not shutil.which(ARGS.windres):
         print("windres not found: skipped (Debian: binutils-mingw-w64-x86-64)")
         return SKIPPED
     else:
         with tempfile.TemporaryDirectory() as work_dir:
-            RESOURCES = read_res(compile_rc(ARGS.windres, os.path.abspath(ARGS.rc), ARGS.include, work_dir))
+            IMAGE = PeFile(compile_rc(ARGS.windres, os.path.abspath(ARGS.rc), ARGS.include, work_dir))
+    RESOURCES = IMAGE.resources()
     program = unittest.main(argv=[sys.argv[0], *rest], exit=False, verbosity=2)
     return 0 if program.result.wasSuccessful() else 1
 

@@ -27,13 +27,16 @@ Run one group by naming it after the options."""
 import argparse
 import filecmp
 import os
+import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import unittest
 import xml.etree.ElementTree as ET
+
+import pyfwsi
+import pylnk
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "resources"))
@@ -162,66 +165,19 @@ def quoted(text, at):
 
 # ---- shortcuts ----------------------------------------------------------
 
-class ShellLink:
-    """What a .lnk file says: target (from its item list, where the shell
-    keeps every folder's long Unicode name), ANSI path of its link info,
-    working folder and icon."""
-
-    HAS_ID_LIST, HAS_LINK_INFO, HAS_NAME, HAS_RELATIVE_PATH = 0x1, 0x2, 0x4, 0x8
-    HAS_WORKING_DIR, HAS_ARGUMENTS, HAS_ICON_LOCATION, IS_UNICODE = 0x10, 0x20, 0x40, 0x80
-
-    def __init__(self, data):
-        header_size, = struct.unpack_from("<I", data, 0)
-        if header_size != 0x4C or data[4:20] != bytes.fromhex("0114020000000000c000000000000046"):
-            raise ValueError("not a shell link")
-        flags, = struct.unpack_from("<I", data, 0x14)
-        self.icon_index, = struct.unpack_from("<i", data, 0x38)
-        at = 0x4C
-        self.target = None
-        if flags & self.HAS_ID_LIST:
-            size, = struct.unpack_from("<H", data, at)
-            self.target = self.id_list_path(data[at + 2:at + 2 + size])
-            at += 2 + size
-        self.link_info_path = None
-        if flags & self.HAS_LINK_INFO:
-            size, _, link_flags, _, base_at = struct.unpack_from("<IIIII", data, at)
-            if link_flags & 1:
-                end = data.index(b"\0", at + base_at)
-                self.link_info_path = data[at + base_at:end]
-            at += size
-        self.strings = {}
-        wide = bool(flags & self.IS_UNICODE)
-        for flag, name in ((self.HAS_NAME, "name"), (self.HAS_RELATIVE_PATH, "relative_path"),
-                           (self.HAS_WORKING_DIR, "working_dir"), (self.HAS_ARGUMENTS, "arguments"),
-                           (self.HAS_ICON_LOCATION, "icon")):
-            if flags & flag:
-                count, = struct.unpack_from("<H", data, at)
-                size = count * (2 if wide else 1)
-                raw = data[at + 2:at + 2 + size]
-                self.strings[name] = (raw.decode("utf-16-le") if wide else raw.decode("latin-1")).rstrip("\0")
-                at += 2 + size
-
-    @staticmethod
-    def id_list_path(items):
-        parts, at = [], 0
-        while True:
-            size, = struct.unpack_from("<H", items, at)
-            if size == 0:
-                break
-            item = items[at:at + size]
-            kind = item[2] & 0x70
-            if kind == 0x20:  # a drive: "C:\"
-                parts.append(item[3:item.index(b"\0", 3)].decode("ascii").rstrip("\\"))
-            elif kind == 0x30:  # a folder or file: the long name closes its extension block
-                extension_at, = struct.unpack_from("<H", item, size - 2)
-                block = item[extension_at:size - 2]
-                end = len(block) - 2  # the name's terminating zero
-                start = end
-                while start >= 2 and block[start - 2:start] != b"\0\0":
-                    start -= 2
-                parts.append(block[start:end].decode("utf-16-le"))
-            at += size
-        return "\\".join(parts)
+def shell_link(path):
+    """What a .lnk file says, as liblnk reads it; its target as the names
+    of its item list, which libfwsi reads. Wine keeps each folder's long
+    Unicode name in an extension block of its own form, which libfwsi does
+    not read, so the names are the short ones, in the ANSI code page as the
+    link info's path, which the strings of the link say in Unicode."""
+    link = pylnk.file()
+    link.open(path)
+    items = pyfwsi.item_list()
+    items.copy_from_byte_stream(link.link_target_identifier_data)
+    names = [item.name.rstrip("\\") for item in items.items if isinstance(item, (pyfwsi.volume, pyfwsi.file_entry))]
+    return {"target": "\\".join(names), "local_path": link.local_path, "working_dir": link.working_directory,
+            "icon": link.icon_location, "icon_index": link.icon_index, "arguments": link.command_line_arguments}
 
 
 # ---- checks shared by the groups -----------------------------------------
@@ -260,20 +216,19 @@ class InstallerTest(unittest.TestCase):
 
         exe = folder + "\\calculator.exe"
         with self.subTest(check="shortcut"):
-            with open(p.unix(SHORTCUT), "rb") as f:
-                link = ShellLink(f.read())
-            self.assertEqual(link.target, exe)
-            self.assertEqual(link.strings.get("working_dir"), folder)
-            self.assertEqual((link.strings.get("icon"), link.icon_index), (exe, 0))
-            self.assertNotIn("arguments", {k for k, v in link.strings.items() if v})
-            # The link info keeps the path in the ANSI code page too, which
-            # may not hold every letter; what it holds must agree.
-            ansi = link.link_info_path
-            self.assertIsNotNone(ansi)
-            self.assertEqual(len(ansi), len(exe.encode("ascii", "replace")))
-            for have, want in zip(ansi.decode("latin-1"), exe):
-                if want.isascii():
-                    self.assertEqual(have, want, ansi)
+            link = shell_link(p.unix(SHORTCUT))
+            self.assertEqual(link["working_dir"], folder)
+            self.assertEqual((link["icon"], link["icon_index"]), (exe, 0))
+            self.assertFalse(link["arguments"])
+            # The target and the link info's path are in the ANSI code page,
+            # which may not hold every letter; what they hold must agree.
+            for key in ("target", "local_path"):
+                ansi = link[key]
+                self.assertIsNotNone(ansi, key)
+                self.assertEqual(len(ansi), len(exe), (key, ansi))
+                for have, want in zip(ansi, exe):
+                    if want.isascii():
+                        self.assertEqual(have, want, (key, ansi))
 
         with self.subTest(check="uninstall entry"):
             entries = p.entries()
@@ -411,19 +366,27 @@ class Starts(InstallerTest):
 
 # ---- without wine -------------------------------------------------------
 
-RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = pe.RT_ICON, pe.RT_GROUP_ICON, pe.RT_VERSION, pe.RT_MANIFEST
+RT_GROUP_ICON, RT_MANIFEST = pe.RT_GROUP_ICON, pe.RT_MANIFEST
 
 
-def ico_images(path):
-    """{(width, bits): image bytes} of an .ico file."""
-    with open(path, "rb") as f:
-        data = f.read()
-    _, _, count = struct.unpack_from("<HHH", data, 0)
-    images = {}
-    for i in range(count):
-        width, _, _, _, _, bits, size, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
-        images[(width or 256, bits)] = data[offset:offset + size]
-    return images
+def icon_images(path):
+    """{icotool -l's line for an image, less its index: the image as
+    icotool -x gives it, a PNG} of the .ico file or of the executable's
+    icon group, which wrestool (icoutils too) makes into an .ico first."""
+    with tempfile.TemporaryDirectory() as scratch:
+        ico = os.path.join(scratch, "icon.ico")
+        if not path.endswith(".ico"):
+            subprocess.run(["wrestool", "-x", "--type=14", "-o", ico, path], check=True)
+            path = ico
+        listing = subprocess.run(["icotool", "-l", path], check=True, capture_output=True, text=True).stdout
+        subprocess.run(["icotool", "-x", "-o", scratch, path], check=True)
+        images = {}
+        for line in listing.splitlines():
+            index = re.search(r" --index=(\d+)", line)
+            name = [n for n in os.listdir(scratch) if re.search(r"_%s_\d+x\d+x\d+\.png$" % index[1], n)]
+            with open(os.path.join(scratch, *name), "rb") as f:
+                images[line.replace(index[0], "")] = f.read()
+        return images
 
 
 class Resources(unittest.TestCase):
@@ -440,25 +403,21 @@ class Resources(unittest.TestCase):
     def test_icon_is_the_programs(self):
         groups = [name for (kind, name) in self.resources if kind == RT_GROUP_ICON]
         self.assertEqual(len(groups), 1, "one icon group")
-        group = self.resources[(RT_GROUP_ICON, groups[0])][1]
-        _, _, count = struct.unpack_from("<HHH", group, 0)
-        carried = {}
-        for i in range(count):
-            width, _, _, _, _, bits, _, ident = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * i)
-            carried[(width or 256, bits)] = self.resources[(RT_ICON, ident)][1]
-        self.assertEqual(carried, ico_images(ARGS.icon))
+        carried, program = icon_images(ARGS.setup), icon_images(ARGS.icon)
+        self.assertEqual(sorted(carried), sorted(program), "icotool -l")
+        for line in program:
+            with self.subTest(image=line):
+                self.assertEqual(carried[line], program[line])
 
     def test_version_block(self):
-        (key, fixed, children), _ = pe.read_version_node(self.resources[(RT_VERSION, 1)][1], 0)
-        fields = struct.unpack("<13I", fixed)
+        fixed, tables, _ = self.pe.version()
         version = tuple(int(n) for n in ARGS.version.split("."))
-        for high, low in ((fields[2], fields[3]), (fields[4], fields[5])):
+        for high, low in ((fixed.FileVersionMS, fixed.FileVersionLS), (fixed.ProductVersionMS, fixed.ProductVersionLS)):
             self.assertEqual((high >> 16, high & 0xFFFF, low >> 16, low & 0xFFFF), version)
-        tables = next(c for c in children if c[0] == "StringFileInfo")[2]
         # Russian; the code page half of the key is NSIS's (1251), the
         # strings themselves are UTF-16 as in every PE version block.
-        self.assertEqual([t[0][:4] for t in tables], ["0419"])
-        strings = {k: v for k, v, _ in tables[0][2]}
+        self.assertEqual([key[:4] for key in tables], ["0419"])
+        strings = next(iter(tables.values()))
         self.assertEqual(strings.get("ProductName"), PRODUCT)
         self.assertEqual(strings.get("ProductVersion"), ARGS.version)
         self.assertEqual(strings.get("FileVersion"), ARGS.version)
@@ -474,11 +433,8 @@ class Reproducible(unittest.TestCase):
     def test_no_link_time_and_no_build_folder_in_the_program(self):
         with open(ARGS.exe, "rb") as f:
             data = f.read()
-        program = pe.PeFile(data)
-        pe_at, = struct.unpack_from("<I", data, 0x3C)
-        timestamp, = struct.unpack_from("<I", data, pe_at + 8)
-        self.assertEqual(timestamp, 0, "PE header TimeDateStamp")
-        self.assertEqual(program.magic, 0x20B)
+        program = pe.PeFile(data)  # refuses anything but PE32+
+        self.assertEqual(program.timestamp, 0, "PE header TimeDateStamp")
         for folder in (ARGS.source_dir, ARGS.build_dir):
             with self.subTest(folder=folder):
                 for encoding in ("utf-8", "utf-16-le"):

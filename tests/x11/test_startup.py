@@ -185,7 +185,7 @@ class StartupTest(unittest.TestCase):
         self.assertEqual([(w.id, t) for w, t in s.clients()], [(box.id, CAPTION)])
 
         # OK is the box's default button.
-        s.d.set_input_focus(box, X_REVERT_TO_PARENT, 0)
+        s.d.set_input_focus(box, X.RevertToParent, X.CurrentTime)
         s.key("Return")
         window = self.wait_main()
         settle(0.5)
@@ -225,8 +225,6 @@ def add_panel(session, height):
              "the work area below the panel")
     return panel
 
-
-X_REVERT_TO_PARENT = 2
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -16,7 +16,7 @@ import tempfile
 import unittest
 
 from PIL import Image, ImageChops
-from Xlib import X
+from Xlib import X, Xutil
 
 import xharness
 from xharness import MAXIMIZED, eventually, settle, wait_for
@@ -26,8 +26,6 @@ PICTURE = os.environ["PICTURE"]
 PICTURE_REFERENCE = os.environ["PICTURE_REFERENCE"]
 CAPTION = "Калькулятор"
 
-P_MIN_SIZE = 16
-P_MAX_SIZE = 32
 MWM_HINTS_FUNCTIONS = 0x1
 MWM_HINTS_DECORATIONS = 0x2
 MWM_FUNC_RESIZE = 0x02
@@ -94,7 +92,7 @@ class WindowMenuTest(unittest.TestCase):
     def fixed_size(self):
         """The size that the size hints fix, or None."""
         hints = self.window.get_wm_normal_hints()
-        if not (hints.flags & P_MIN_SIZE and hints.flags & P_MAX_SIZE):
+        if not (hints.flags & Xutil.PMinSize and hints.flags & Xutil.PMaxSize):
             return None
         if (hints.min_width, hints.min_height) != (hints.max_width, hints.max_height):
             return None

@@ -542,7 +542,7 @@ class Session:
         event = protocol.event.ClientMessage(
             window=window, client_type=self.atom("WM_PROTOCOLS"),
             data=(32, [self.atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
-        window.send_event(event, event_mask=0)
+        window.send_event(event, event_mask=X.NoEventMask)
         self.d.flush()
 
     # -- pixels ------------------------------------------------------------

@@ -4,27 +4,18 @@
 #
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-# Builds the icon generator, rewrites res/icon/ from it, and packs the .ico
+# Builds the icon generator, writes the icon from it, and packs the .ico
 # from the generator's images with icotool (Debian's icoutils).
-#   generate.sh          regenerate res/icon/
-#   generate.sh --check  regenerate into a scratch directory and fail if it
-#                        differs from what res/icon/ holds
+#   generate.sh [FOLDER]   (default: res/icon)
 # The generator is built in $ICONGEN_BUILD_DIR (default: build-icongen at the
 # top of the repository); $ICONGEN names one already built instead (the CTest
-# check passes its own), and $ICOTOOL the icotool to run.
+# check, which compares a scratch folder with res/icon, passes its own).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../.." && pwd)
-icotool=${ICOTOOL:-icotool}
-
-case "${1:-}" in
-    "" | --check) ;;
-    *)
-        echo "usage: $0 [--check]" >&2
-        exit 2
-        ;;
-esac
+icotool=icotool
+out=${1:-$repo/res/icon}
 
 if ! command -v "$icotool" >/dev/null; then
     echo "generate.sh: no $icotool: it comes with Debian's icoutils (scripts/deps.sh test)" >&2
@@ -73,12 +64,5 @@ make_icon() {
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-if [ -z "${1:-}" ]; then
-    make_icon "$repo/res/icon"
-    echo "wrote $repo/res/icon"
-else
-    make_icon "$work/icon"
-    diff -r "$work/icon" "$repo/res/icon"
-    echo "res/icon is up to date"
-fi
+make_icon "$out"
+echo "wrote $out"
