@@ -127,6 +127,12 @@ private:
 
 } // namespace
 
+void PrepareDesktop()
+{
+    // Qt's Windows platform is the only one here, and its theme is the
+    // system's own, which the program's look needs anyway.
+}
+
 void SetCaptionColors(const TCaptionColors& colors)
 {
     // The application owns the filter; a newer style's colours replace it.
