@@ -19,13 +19,6 @@ TApplication Application;
 
 namespace {
 
-// Whether the user names a platform theme: only the environment can, as Qt
-// is given no command line.
-[[maybe_unused]] bool PlatformThemeNamed()
-{
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME");
-}
-
 // The command line Qt's application object is given: the program's name
 // alone. The object keeps a reference to both for as long as it lives, which
 // may be to the very end of the process (~TApplication), so they live as long
@@ -33,22 +26,6 @@ namespace {
 int qtArgc = 0;
 char* qtArgv[2] = {};
 char fallbackName[] = "calculator";
-
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
-// On a Wayland desktop the program runs through Xwayland, unless the user names
-// a platform in QT_QPA_PLATFORM: the desktop's window manager then draws and
-// owns the title bar as on an X11 desktop (GNOME gives a Wayland client none,
-// and Qt would draw its own), places the window where it asks, and takes the
-// lock's and picture mode's frames from the same hints. Qt 6 would choose
-// Wayland wherever its Wayland plugin happens to be installed. Wayland desktops
-// start Xwayland for their X clients and say so in DISPLAY; without it, Qt
-// goes on to its Wayland plugin.
-void ChoosePlatform()
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
-}
-#endif
 
 } // namespace
 
@@ -76,18 +53,7 @@ void TApplication::Initialize(int argc, char** argv)
         // process), where the system gave one.
         qtArgv[0] = argc > 0 && argv != nullptr && argv[0] != nullptr ? argv[0] : fallbackName;
         qtArgc = 1;
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
-        // The window draws its own look (a Fusion variant and the style's
-        // palette), so a desktop's platform theme only costs: on a GNOME
-        // or other GTK desktop Qt would load its GTK 3 theme and all of GTK
-        // into the program, slowing its start and growing its memory.
-        // Without desktop settings Qt derives no theme from the desktop. A
-        // theme the user names is still loaded, with the desktop settings it
-        // comes for.
-        if (!PlatformThemeNamed())
-            QGuiApplication::setDesktopSettingsAware(false);
-        ChoosePlatform();
-#endif
+        PrepareDesktop();
         FApp = std::make_unique<QApplication>(qtArgc, qtArgv);
     }
 

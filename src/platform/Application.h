@@ -55,8 +55,6 @@ public:
     // the forms and the toolkit. Returns the program's exit code.
     int Run();
 
-    QWidget* MainForm() const { return FMainForm; }
-
     // The title of the application's message boxes: the program's name, as
     // the window and the desktop entry give it.
     QString Title() const;

@@ -18,7 +18,7 @@ TEdit::TEdit(QWidget* parent)
             FText = current;
         } else if (current != FText) {
             const QSignalBlocker blocker(this);
-            setText(FText);
+            QLineEdit::setText(FText);
         }
     });
 }
@@ -26,5 +26,5 @@ TEdit::TEdit(QWidget* parent)
 void TEdit::SetText(const QString& value)
 {
     FText = value;
-    setText(value);
+    QLineEdit::setText(value);
 }

@@ -33,12 +33,10 @@ constexpr Qt::WindowStates maximizedStates = Qt::WindowMaximized | Qt::WindowFul
 
 } // namespace
 
+// A minimized window reports the state it shows again when restored.
 TWindowState TForm::WindowState() const
 {
-    const Qt::WindowStates state = windowState();
-    if (state & Qt::WindowMinimized)
-        return wsMinimized;
-    if (FHeld || (state & maximizedStates))
+    if (FHeld || (windowState() & maximizedStates))
         return wsMaximized;
     return wsNormal;
 }
@@ -54,9 +52,7 @@ void TForm::SetWindowState(TWindowState value)
         setGeometry(FNormalGeometry);
     }
     Qt::WindowStates state = windowState() & ~(Qt::WindowMinimized | maximizedStates);
-    if (value == wsMinimized)
-        state |= Qt::WindowMinimized;
-    else if (value == wsMaximized)
+    if (value == wsMaximized)
         state |= Qt::WindowMaximized;
     if (value == wsMaximized && SizeFixed() && !KeepsFixedSizeMaximized()) {
         Hold();

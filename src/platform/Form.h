@@ -23,7 +23,7 @@ enum TBorderIcon { biSystemMenu = 0x1, biMinimize = 0x2, biMaximize = 0x4 };
 Q_DECLARE_FLAGS(TBorderIcons, TBorderIcon)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TBorderIcons)
 
-enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TWindowState { wsNormal, wsMaximized };
 
 class TForm : public QMainWindow {
     Q_OBJECT

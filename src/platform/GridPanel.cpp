@@ -5,7 +5,6 @@
 #include "GridPanel.h"
 
 #include "Application.h"
-#include "Errors.h"
 
 #include <cmath>
 
@@ -58,11 +57,6 @@ TGridPanel::TGridPanel(QWidget* parent)
     setAutoFillBackground(true);
 }
 
-bool TGridPanel::HasCell(int column, int row) const
-{
-    return column >= 0 && column < ColumnCollection.Count() && row >= 0 && row < RowCollection.Count();
-}
-
 namespace {
 
 // The cell between the given column and row edges.
@@ -75,13 +69,6 @@ QRect CellBetween(const std::vector<int>& x, const std::vector<int>& y, int colu
 
 } // namespace
 
-QRect TGridPanel::CellRect(int column, int row) const
-{
-    if (!HasCell(column, row))
-        throw ERangeError();
-    return CellBetween(ColumnCollection.Edges(width()), RowCollection.Edges(height()), column, row);
-}
-
 void TGridPanel::Realign()
 {
     // The edges once for all controls: the panel realigns after each control
@@ -90,7 +77,9 @@ void TGridPanel::Realign()
     const std::vector<int> y = RowCollection.Edges(height());
     for (const TControlCollection::TControlItem& item : ControlCollection.Items()) {
         // A control whose cell no longer exists shows nothing.
-        item.Control->setGeometry(HasCell(item.Column, item.Row) ? CellBetween(x, y, item.Column, item.Row) : QRect());
+        const bool hasCell = item.Column >= 0 && item.Column < ColumnCollection.Count() && item.Row >= 0
+            && item.Row < RowCollection.Count();
+        item.Control->setGeometry(hasCell ? CellBetween(x, y, item.Column, item.Row) : QRect());
     }
 }
 

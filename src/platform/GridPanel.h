@@ -83,10 +83,6 @@ public:
     TCellCollection ColumnCollection{*this};
     TControlCollection ControlCollection{*this};
 
-    bool HasCell(int column, int row) const;
-    // The rectangle of a cell in panel coordinates.
-    QRect CellRect(int column, int row) const;
-
     // Lays the controls out again after a change of the grid.
     void Realign();
 

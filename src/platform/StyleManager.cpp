@@ -78,7 +78,6 @@ struct TStyleColors {
     QColor InactiveCaption;
     QColor ActiveBorder;
     QColor Highlight;
-    QColor SystemText;
     QColor Edit;
     QColor Text;
     QColor TextHot;
@@ -99,7 +98,6 @@ constexpr std::pair<const char*, QColor TStyleColors::*> colorNames[] = {
     {"inactiveCaption", &TStyleColors::InactiveCaption},
     {"activeBorder", &TStyleColors::ActiveBorder},
     {"highlight", &TStyleColors::Highlight},
-    {"systemText", &TStyleColors::SystemText},
     {"edit", &TStyleColors::Edit},
     {"text", &TStyleColors::Text},
     {"textHot", &TStyleColors::TextHot},

@@ -8,6 +8,31 @@
 #include <QWidget>
 #include <QWindow>
 
+void PrepareDesktop()
+{
+    // The window draws its own look (a Fusion variant and the style's
+    // palette), so a desktop's platform theme only costs: on a GNOME or other
+    // GTK desktop Qt would load its GTK 3 theme and all of GTK into the
+    // program, slowing its start and growing its memory. Without desktop
+    // settings Qt derives no theme from the desktop. A theme the user names
+    // in QT_QPA_PLATFORMTHEME is still loaded, with the desktop settings it
+    // comes for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME"))
+        QGuiApplication::setDesktopSettingsAware(false);
+
+    // On a Wayland desktop the program runs through Xwayland, unless the user
+    // names a platform in QT_QPA_PLATFORM: the desktop's window manager then
+    // draws and owns the title bar as on an X11 desktop (GNOME gives a
+    // Wayland client none, and Qt would draw its own), places the window
+    // where it asks, and takes the lock's and picture mode's frames from the
+    // same hints. Qt 6 would choose Wayland wherever its Wayland plugin
+    // happens to be installed. Wayland desktops start Xwayland for their X
+    // clients and say so in DISPLAY; without it, Qt goes on to its Wayland
+    // plugin.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+}
+
 void SetCaptionColors(const TCaptionColors& /*colors*/)
 {
     // The window manager owns the title bar here.

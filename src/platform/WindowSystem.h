@@ -24,6 +24,12 @@ struct TCaptionColors {
     QColor Border;
 };
 
+// Settles how the program meets the desktop, before the toolkit's
+// application object is made: which of Qt's platforms it runs on, and
+// whether Qt loads the desktop's platform theme. The environment variables
+// Qt reads still decide where they are set.
+void PrepareDesktop();
+
 // Title-bar colours for the program's windows, where the system lets a
 // program choose them (Windows 11's desktop window manager); a window's
 // caption follows its activation. Where it refuses them, a dark caption

@@ -14,12 +14,6 @@
 #include <cstdlib>
 #include <utility>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <dwmapi.h>
@@ -127,6 +121,12 @@ private:
 };
 
 } // namespace
+
+void PrepareDesktop()
+{
+    // Qt's Windows platform is the only one here, and its theme is the
+    // system's own, which the program's look needs anyway.
+}
 
 void SetCaptionColors(const TCaptionColors& colors)
 {

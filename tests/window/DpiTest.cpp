@@ -5,7 +5,7 @@
 // The window scales with the screen's device pixel ratio: its sizes are set
 // at 96 DPI, and at a scale factor of 2 every one of them, text included,
 // doubles in device pixels (at 1.25 grows by a quarter, and so on). Run once
-// per scale factor (QT_SCALE_FACTOR).
+// per scale factor (QT_SCALE_FACTOR, 1 where it is not set).
 #include "WindowFixture.h"
 
 #include <QWindow>
@@ -40,8 +40,8 @@ int InkHeight(const QImage& image)
 
 void DpiTest::clientAreaAndText()
 {
-    const qreal expected = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble();
-    QVERIFY2(expected >= 1, "QT_SCALE_FACTOR must be set");
+    const qreal expected = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble();
+    QVERIFY2(expected >= 1, "QT_SCALE_FACTOR must be a number of 1 or more");
 
     const auto form = ShownForm();
     QVERIFY(form);

@@ -78,7 +78,7 @@ void ErrorReportTest::senderThatIsNoButton()
     action.trigger();
     QCOMPARE(boxes.Texts, QStringList{u"Invalid class typecast."_s});
     Press(*form, u"1="_s);
-    QCOMPARE(form->Edit1->text(), u"8"_s);
+    QCOMPARE(form->Edit1->Text(), u"8"_s);
 }
 
 void ErrorReportTest::emptyCaption()
@@ -94,7 +94,7 @@ void ErrorReportTest::emptyCaption()
     QCOMPARE(form->CurrentOp(), u'*');
     QVERIFY(form->ShouldClear());
     Press(*form, u"3="_s);
-    QCOMPARE(form->Edit1->text(), u"12"_s);
+    QCOMPARE(form->Edit1->Text(), u"12"_s);
 }
 
 void ErrorReportTest::realErrorBox()

@@ -89,7 +89,7 @@ void KeypadTest::sequences()
     const auto form = ShownForm();
     QVERIFY(form);
     Press(*form, keys);
-    QCOMPARE(form->Edit1->text(), display);
+    QCOMPARE(form->Edit1->Text(), display);
     QCOMPARE(boxes.Texts, errors);
     for (const QMessageBox::Icon icon : boxes.Icons)
         QCOMPARE(icon, QMessageBox::Critical);
@@ -111,12 +111,12 @@ void KeypadTest::stateAfterDivisionByZero()
     // A failed conversion changes nothing; the window goes on working.
     Press(*form, u"="_s);
     QCOMPARE(boxes.Texts.size(), 1);
-    QCOMPARE(form->Edit1->text(), u"Error"_s);
+    QCOMPARE(form->Edit1->Text(), u"Error"_s);
     QCOMPARE(form->CurrentOp(), u'/');
     QCOMPARE(form->FirstValue(), 5.0);
 
     Press(*form, u"C"_s);
-    QCOMPARE(form->Edit1->text(), u"0"_s);
+    QCOMPARE(form->Edit1->Text(), u"0"_s);
     QCOMPARE(form->CurrentOp(), u'\0');
     QCOMPARE(form->FirstValue(), 0.0);
 }
@@ -167,7 +167,7 @@ void KeypadTest::keyboardPressesFocusedKey()
     for (int i = 0; i < repeats; ++i)
         send(QEvent::KeyPress, true);
     send(QEvent::KeyRelease, false);
-    QCOMPARE(form->Edit1->text(), display);
+    QCOMPARE(form->Edit1->Text(), display);
     QVERIFY(boxes.Texts.isEmpty());
 }
 
@@ -178,7 +178,7 @@ void KeypadTest::displayHoldsLongEntries()
     const QString entry(40000, u'9');
     form->Edit1->SetText(entry);
     Press(*form, u"5"_s);
-    QCOMPARE(form->Edit1->text(), entry + u"5"_s);
+    QCOMPARE(form->Edit1->Text(), entry + u"5"_s);
 }
 
 QTEST_MAIN(KeypadTest)

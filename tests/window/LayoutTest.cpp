@@ -33,7 +33,7 @@ void LayoutTest::windowProperties()
     QCOMPARE(form->Edit1->geometry(), QRect(0, 0, 300, 38));
     QCOMPARE(form->GridPanel1->geometry(), QRect(0, 38, 300, 262));
     QVERIFY(form->Edit1->isReadOnly());
-    QCOMPARE(form->Edit1->text(), u"0"_s);
+    QCOMPARE(form->Edit1->Text(), u"0"_s);
     QCOMPARE(form->Edit1->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
     QCOMPARE(form->Edit1->font().pixelSize(), 21);
     QCOMPARE(form->font().pixelSize(), 12);
@@ -121,6 +121,26 @@ void LayoutTest::keyboardOrder()
     QCOMPARE(order.join(u' '), u"display 1 2 3 4 5 6 7 8 9 0 + - * / = C display"_s);
 }
 
+// The program writes the display through SetText alone: the line edit's own
+// writers, which the read-only display would take back, are not offered.
+template <class T>
+concept WritableBySetText = requires(T& display, const QString& text)
+{
+    display.setText(text);
+};
+template <class T>
+concept WritableByInsert = requires(T& display, const QString& text)
+{
+    display.insert(text);
+};
+template <class T>
+concept WritableByClear = requires(T& display)
+{
+    display.clear();
+};
+static_assert(WritableBySetText<QLineEdit> && WritableByInsert<QLineEdit> && WritableByClear<QLineEdit>);
+static_assert(!WritableBySetText<TEdit> && !WritableByInsert<TEdit> && !WritableByClear<TEdit>);
+
 void LayoutTest::displayIgnoresTyping()
 {
     const auto form = ShownForm();
@@ -130,7 +150,7 @@ void LayoutTest::displayIgnoresTyping()
     QTest::keyClick(form->Edit1, Qt::Key_Backspace);
     QTest::keyClick(form->Edit1, Qt::Key_Delete);
     QTest::keyClick(form->Edit1, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(form->Edit1->text(), u"0"_s);
+    QCOMPARE(form->Edit1->Text(), u"0"_s);
 }
 
 void LayoutTest::displayIgnoresAccessibleWrites()
@@ -145,17 +165,17 @@ void LayoutTest::displayIgnoresAccessibleWrites()
 
     // Qt offers assistive tools ways to write into a read-only line edit.
     display->setText(QAccessible::Value, u"777"_s);
-    QCOMPARE(form->Edit1->text(), u"42"_s);
+    QCOMPARE(form->Edit1->Text(), u"42"_s);
     if (QAccessibleEditableTextInterface* editable = display->editableTextInterface()) {
         editable->insertText(0, u"9"_s);
         editable->deleteText(0, 1);
         editable->replaceText(0, 2, u"13"_s);
     }
-    QCOMPARE(form->Edit1->text(), u"42"_s);
+    QCOMPARE(form->Edit1->Text(), u"42"_s);
 
     // The calculator's own writes still reach the display.
     Press(*form, u"+1="_s);
-    QCOMPARE(form->Edit1->text(), u"43"_s);
+    QCOMPARE(form->Edit1->Text(), u"43"_s);
 }
 
 QTEST_MAIN(LayoutTest)

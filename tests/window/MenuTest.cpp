@@ -107,7 +107,7 @@ void MenuTest::pictureMode()
     QVERIFY(form->Image1->width() > 300);
 
     // The calculator's state is left as it was.
-    QCOMPARE(form->Edit1->text(), u"3"_s);
+    QCOMPARE(form->Edit1->Text(), u"3"_s);
     QCOMPARE(form->CurrentOp(), u'+');
     QCOMPARE(form->FirstValue(), 12.0);
     QVERIFY(!form->ShouldClear());

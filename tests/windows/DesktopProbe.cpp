@@ -22,12 +22,6 @@
 //   quit
 //
 // Coordinates are physical pixels: the probe is per-monitor DPI aware.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <cstdio>

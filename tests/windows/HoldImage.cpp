@@ -9,12 +9,6 @@
 //   HoldImage PATH SECONDS
 //
 // Prints "held" once the image is mapped, then waits and ends.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <cstdio>
