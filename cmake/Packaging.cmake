@@ -120,10 +120,16 @@ if(WIN32)
                 --licence ${PROJECT_SOURCE_DIR}/LICENSE --out ${CALC_LICENCE_PAGE}
             DEPENDS ${notices_script} ${PROJECT_SOURCE_DIR}/LICENSE
             VERBATIM)
+        # The program's name and id. makensis refuses a command line that is
+        # not ASCII in a C locale, so they reach it in a file it includes.
+        set(CALC_NSIS_NAMES ${PROJECT_BINARY_DIR}/names.nsh)
+        file(CONFIGURE OUTPUT ${CALC_NSIS_NAMES} CONTENT
+            "!define CALC_PRODUCT_NAME \"@CALC_PRODUCT_NAME@\"\n!define CALC_APP_ID \"@CALC_APP_ID@\"\n" @ONLY)
         # Everything but the program to install and the installer to write:
         # the reproducibility test runs it again on copies elsewhere.
         set(CALC_MAKENSIS_COMMAND ${CALC_MAKENSIS} -NOCD -V2 -INPUTCHARSET UTF8
             -DCALC_VERSION=${PROJECT_VERSION}
+            -DCALC_NAMES=${CALC_NSIS_NAMES}
             -DCALC_PUBLISHER=${CALC_PUBLISHER}
             -DCALC_ICON=${PROJECT_SOURCE_DIR}/res/icon/calculator.ico
             -DCALC_LICENSE=${PROJECT_SOURCE_DIR}/LICENSE
@@ -137,7 +143,7 @@ if(WIN32)
                 -DCALC_EXE=$<TARGET_FILE:calculator> -DCALC_OUTFILE=${CALC_SETUP}
                 ${PROJECT_SOURCE_DIR}/res/windows/setup.nsi
             DEPENDS calculator ${PROJECT_SOURCE_DIR}/res/windows/setup.nsi ${PROJECT_SOURCE_DIR}/res/icon/calculator.ico
-                ${PROJECT_SOURCE_DIR}/LICENSE ${CALC_NOTICES} ${CALC_LICENCE_PAGE}
+                ${PROJECT_SOURCE_DIR}/LICENSE ${CALC_NOTICES} ${CALC_LICENCE_PAGE} ${CALC_NSIS_NAMES}
             COMMENT "Making the installer ${CALC_SETUP}"
             VERBATIM)
         add_custom_target(setup ALL DEPENDS ${CALC_SETUP})

@@ -26,12 +26,12 @@ annotate() {
     [ ${#chosen[@]} -eq 0 ] || reuse annotate "${common[@]}" "$@" "${chosen[@]}"
 }
 # AppStream metadata is CC0, as its format asks.
-annotate '*.metainfo.xml' -- --license CC0-1.0
+annotate '*.metainfo.xml' '*.metainfo.xml.in' -- --license CC0-1.0
 # Formats whose comment style reuse 1.1 does not know by the file's name.
 annotate '*.nsi' -- --license GPL-3.0-or-later --style lisp
 annotate '*.rc' '*.h.in' -- --license GPL-3.0-or-later --style c --single-line
 annotate '*.manifest.in' -- --license GPL-3.0-or-later --style html
-annotate '*.supp' '*.desktop' '.clang-format' '.ci/run' -- --license GPL-3.0-or-later --style python
+annotate '*.supp' '*.desktop' '*.desktop.in' '.clang-format' '.ci/run' -- --license GPL-3.0-or-later --style python
 # The rest: C++, CMake, Python, shell, Markdown, XML and the like.
 mapfile -t files < <(unlicensed)
 annotate '*' -- --license GPL-3.0-or-later --skip-unrecognised

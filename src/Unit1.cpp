@@ -83,7 +83,7 @@ bool IsUnreadableResult(const QString& display)
 TForm1::TForm1(QWidget* parent)
     : TForm(parent)
 {
-    setWindowTitle(u"Калькулятор"_s);
+    setWindowTitle(QStringLiteral(CALC_PRODUCT_NAME));
     setFont(WindowFont(12));
 
     auto* client = new QWidget(this);

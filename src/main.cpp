@@ -13,7 +13,7 @@
 int main(int argc, char* argv[])
 {
     // Desktop shells match the window to its desktop entry and icon by this name.
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.kalkulyator.Calculator"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(CALC_APP_ID));
     Application.Initialize(argc, argv);
     Application.MainFormOnTaskBar = true;
     FormatSettings = SystemFormatSettings();

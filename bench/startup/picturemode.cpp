@@ -72,28 +72,24 @@ Window ParseWindow(std::string_view text)
 TOptions ParseOptions(int argc, char** argv)
 {
     TOptions options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--verbose") {
-            options.Verbose = true;
-            continue;
-        }
-        if (i + 1 >= argc)
-            Usage(arg.rfind("--", 0) == 0 ? "option without a value" : "no program is started; see --window");
-        const std::string_view value = argv[++i];
-        if (arg == "--window")
-            options.Target = ParseWindow(value);
-        else if (arg == "--picture")
-            options.Picture = value;
-        else if (arg == "--timeout")
-            options.TimeoutMs = ParseInt(value, "--timeout");
-        else if (arg == "--client-height")
-            options.ClientHeight = ParseInt(value, "--client-height");
-        else if (arg == "--probe")
-            options.Probe = ParseInt(value, "--probe");
-        else
-            Usage((std::string("unknown option ") + std::string(arg)).c_str());
-    }
+    ParseCommandLine(
+        argc, argv, options.Verbose,
+        [&options](std::string_view arg, std::string_view value) {
+            if (arg == "--window")
+                options.Target = ParseWindow(value);
+            else if (arg == "--picture")
+                options.Picture = value;
+            else if (arg == "--timeout")
+                options.TimeoutMs = ParseInt(value, "--timeout");
+            else if (arg == "--client-height")
+                options.ClientHeight = ParseInt(value, "--client-height");
+            else if (arg == "--probe")
+                options.Probe = ParseInt(value, "--probe");
+            else
+                return false;
+            return true;
+        },
+        Usage, TProgram::NotTaken);
     if (!options.Target)
         Usage("no --window given");
     if (options.Picture.empty())

@@ -2,14 +2,16 @@
 #
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-"""Start-up benchmark driver: runs the tools on the X11 tests' private X servers
-(tests/x11/xharness.py), interleaved, and prints the report with its targets.
+"""Start-up benchmark driver: builds the programs (unless SKIP_BUILD=1), runs the
+tools on the X11 tests' private X servers (tests/x11/xharness.py), interleaved,
+and prints the report with its targets.
 
-    /usr/bin/python3 bench/startup/run.py [N]    (run.sh builds the programs, then runs this)
+    /usr/bin/python3 bench/startup/run.py [N]    (through run.sh)
 
 What it measures, how, the targets and the overrides: bench/startup/README.md.
 """
 
+import argparse
 import collections
 import os
 import shutil
@@ -23,16 +25,18 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(REPO, "tests", "x11"))
 
-import xharness  # noqa: E402  (after the path to it)
+import calcfacts  # noqa: E402  (after the path to them)
+import xharness  # noqa: E402
 
 SCREEN = (1920, 1080)
-# The calculator's key «7» (row 0, column 0 of the 4 x 4 keypad, which fills the 300 x 262 px
-# below the 38 px display at the window's bottom) and its display, in window coordinates counted
-# from the bottom edge, so that the menu bar's height does not matter.
-CLICK_AT = "37,-229"
-DISPLAY_AREA = "0,-300,300,38"
-CLIENT_HEIGHT = 300  # the calculator's client area; the menu bar takes the rest of the window
-PICTURE_ITEM, MENU_ITEMS = 2, 2  # «Вацапки» in the menu «окно»
+# The calculator's key «7» (the keypad fills the client area below the display, at the window's
+# bottom) and its display, in window coordinates counted from the bottom edge, so that the menu
+# bar's height does not matter.
+CLIENT_WIDTH, CLIENT_HEIGHT = calcfacts.CLIENT  # the menu bar takes the rest of the window
+_row, _column = calcfacts.key_position("7")
+CLICK_AT = (f"{int((_column + 0.5) * calcfacts.KEY_SIZE[0])},"
+            f"{int((_row + 0.5) * calcfacts.KEY_SIZE[1] - (CLIENT_HEIGHT - calcfacts.DISPLAY_HEIGHT))}")
+DISPLAY_AREA = f"0,{-CLIENT_HEIGHT},{CLIENT_WIDTH},{calcfacts.DISPLAY_HEIGHT}"
 GNOME = {"XDG_CURRENT_DESKTOP": "GNOME"}
 # Desktop-session variables Session.env keeps and a measured program must not see.
 DESKTOP_VARIABLES = ("DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION", "SESSION_MANAGER")
@@ -81,52 +85,6 @@ def stats(values):
     q1 = median(0, h - 1) if h else v[0]
     q3 = median(n - h, n - 1) if h else v[n - 1]
     return (n,) + tuple(rounded(x, 2) for x in (median(0, n - 1), v[0], q1, q3, v[n - 1]))
-
-
-def cpu_ticks(pid):
-    try:
-        with open(f"/proc/{pid}/stat", encoding="ascii") as f:
-            text = f.read()
-    except OSError:
-        return None
-    after = text[text.rindex(")") + 2:].split()
-    return int(after[11]) + int(after[12])  # utime and stime, fields 14 and 15
-
-
-def wait_idle(process, settle_ms, idle_ms, timeout_s):
-    """Waits until the program's CPU time has not grown for idle_ms, no sooner than settle_ms from
-    now; False when it is still busy at the timeout or has exited."""
-    start = time.monotonic()
-    settle_until = start + settle_ms / 1000
-    ticks, since = cpu_ticks(process.pid), start
-    while time.monotonic() < start + timeout_s:
-        time.sleep(0.01)
-        if process.poll() is not None:
-            return False
-        current, now = cpu_ticks(process.pid), time.monotonic()
-        if current != ticks:
-            ticks, since = current, now
-        elif now >= settle_until and now - since >= idle_ms / 1000:
-            return True
-    return False
-
-
-def end(process):
-    """Ends the program with its process group: SIGTERM, then SIGKILL after a second."""
-    if process.poll() is None:
-        for sig, wait in ((signal.SIGTERM, 1), (signal.SIGKILL, None)):
-            try:
-                os.killpg(process.pid, sig)
-            except ProcessLookupError:
-                pass
-            try:
-                process.wait(timeout=wait)
-                break
-            except subprocess.TimeoutExpired:
-                continue
-    for stream in (process.stdout, process.stderr):
-        if stream:
-            stream.close()
 
 
 class Bench:
@@ -236,7 +194,7 @@ class Bench:
                                        "the calculator window", timeout=10)
             except AssertionError as error:
                 raise RuntimeError("no mapped window of the program") from error
-            if not wait_idle(calculator, 300, 200, 10):
+            if not xharness.wait_idle(calculator, 300, 200, 10):
                 raise RuntimeError("the program did not settle after its window was mapped")
             menu_bar = s.geometry(window)[3] - CLIENT_HEIGHT
             watcher = subprocess.Popen(
@@ -249,9 +207,9 @@ class Bench:
                 menu = s.open_menu(window, menu_bar)
             except AssertionError as error:
                 raise RuntimeError("the window menu did not open") from error
-            if not wait_idle(calculator, 100, 50, 10):
+            if not xharness.wait_idle(calculator, 100, 50, 10):
                 raise RuntimeError("the program did not settle after opening the menu")
-            s.press_item(menu, PICTURE_ITEM, MENU_ITEMS)
+            s.press_item(menu, calcfacts.PICTURE_ITEM, len(calcfacts.WINDOW_MENU_ITEMS))
             command_at = time.monotonic() * 1000
             s.release()
             line = watcher.stdout.readline()
@@ -265,8 +223,8 @@ class Bench:
                 if watcher.poll() is None:
                     watcher.kill()
                 self.errors["picture"] += [line for line in watcher.stderr.read().splitlines() if "FAIL" in line]
-                end(watcher)
-            end(calculator)
+                xharness.stop(watcher)
+            xharness.stop(calculator, group=True, timeout=1)
         self.results["picture"].append(figure)
 
     def progress(self, what, i, n):
@@ -416,16 +374,43 @@ class Bench:
         return 0
 
 
+def count(text):
+    """A number of runs: a whole number from 1, as written (no leading zero)."""
+    if not (text.isdigit() and text[0] != "0"):
+        raise argparse.ArgumentTypeError(f"not a number of runs: {text!r}")
+    return int(text)
+
+
+def build():
+    """Builds the Release programs in BUILD_DIR (by default build/bench); False when that fails."""
+    folder = os.environ.get("BUILD_DIR", os.path.join(REPO, "build", "bench"))
+    quiet = {"stdout": subprocess.DEVNULL}
+    if not os.path.exists(os.path.join(folder, "CMakeCache.txt")):
+        # The bench preset of CMakePresets.json, in another folder if asked;
+        # its output stays visible, warnings included.
+        subprocess.run(["cmake", "--preset", "bench", "-B", folder], cwd=REPO)
+    targets = ["calculator", "labelwindow", "emptywindow", "firstpaint", "picturemode", "firstinstructions"]
+    if subprocess.run(["cmake", "--build", folder, "-j2", "--target", *targets], **quiet).returncode != 0:
+        print(f"run.sh: the Release build in {folder} failed; see: cmake --build {folder}", file=sys.stderr)
+        return False
+    return True
+
+
 def main():
-    usage = "usage: run.sh [N]   (N runs of each, default 30; COUNT_RUNS=M runs under callgrind, default 5)"
-    args = sys.argv[1:]
-    runs, count_runs = (args[0] if args else "30"), os.environ.get("COUNT_RUNS", "5")
-    if len(args) > 1 or not all(x.isdigit() and x[0] != "0" for x in (runs, count_runs)):
-        print(usage, file=sys.stderr)
-        return 2
+    parser = argparse.ArgumentParser(
+        prog="run.sh", description="Start-up benchmark (bench/startup/README.md).",
+        epilog="COUNT_RUNS=M: runs under callgrind, default 5; SKIP_BUILD=1: use the programs as built")
+    parser.add_argument("runs", nargs="?", type=count, default=30, help="timed runs of each program, default 30")
+    args = parser.parse_args()
+    try:
+        count_runs = count(os.environ.get("COUNT_RUNS", "5"))
+    except argparse.ArgumentTypeError as error:
+        parser.error(f"COUNT_RUNS: {error}")
+    if os.environ.get("SKIP_BUILD", "0") != "1" and not build():
+        return 1
     # Ctrl-C or a TERM still ends the X servers and the programs.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(130))
-    bench = Bench(int(runs), int(count_runs))
+    bench = Bench(args.runs, count_runs)
     try:
         try:
             bench.start_sessions()

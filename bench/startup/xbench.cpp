@@ -262,12 +262,8 @@ TNumber ParseNumber(std::string_view text, const char* option, void (*usage)(con
 template int ParseNumber<int>(std::string_view, const char*, void (*)(const char*));
 template double ParseNumber<double>(std::string_view, const char*, void (*)(const char*));
 
-// The tools' command line: options ("--verbose", or "--name VALUE", which
-// option(name, value) takes and answers false for a name it does not know),
-// then "--" or the first word that is not an option, then the program to run.
-// Returns that program's argv, ending in a null pointer.
 std::vector<char*> ParseCommandLine(int argc, char** argv, bool& verbose,
-    const std::function<bool(std::string_view, std::string_view)>& option, void (*usage)(const char*))
+    const std::function<bool(std::string_view, std::string_view)>& option, void (*usage)(const char*), TProgram program)
 {
     int i = 1;
     for (; i < argc; ++i) {
@@ -288,6 +284,11 @@ std::vector<char*> ParseCommandLine(int argc, char** argv, bool& verbose,
             usage((std::string("unknown option ") + std::string(arg)).c_str());
     }
     std::vector<char*> command(argv + i, argv + argc);
+    if (program == TProgram::NotTaken) {
+        if (!command.empty())
+            usage("no program is started; see --window");
+        return command;
+    }
     if (command.empty())
         usage("no program given");
     command.push_back(nullptr);

@@ -78,12 +78,17 @@ bool EventWithin(Display* display, double leftMs);
 template <class TNumber>
 TNumber ParseNumber(std::string_view text, const char* option, void (*usage)(const char*));
 
+// Whether a tool's command line ends in the program it runs.
+enum class TProgram { Required, NotTaken };
+
 // The tools' command line: options ("--verbose", or "--name VALUE", which
 // option(name, value) takes and answers false for a name it does not know),
 // then "--" or the first word that is not an option, then the program to run.
-// Returns that program's argv, ending in a null pointer.
+// Returns that program's argv, ending in a null pointer; with TProgram::NotTaken,
+// where no program may follow, an empty one.
 std::vector<char*> ParseCommandLine(int argc, char** argv, bool& verbose,
-    const std::function<bool(std::string_view, std::string_view)>& option, void (*usage)(const char*));
+    const std::function<bool(std::string_view, std::string_view)>& option, void (*usage)(const char*),
+    TProgram program = TProgram::Required);
 
 // Pointer input through the X server's XTEST extension, for the tools that click like a user.
 class TFakeInput {

@@ -9,6 +9,8 @@
 ;
 ; Built by the build (target setup) with Debian's makensis, which passes:
 ;   CALC_VERSION    four-part version, e.g. 1.0.0.0
+;   CALC_NAMES      a file that defines CALC_PRODUCT_NAME, the program's name,
+;                   and CALC_APP_ID, its reverse-DNS id (the Uninstall entry's)
 ;   CALC_PUBLISHER  who makes the program
 ;   CALC_EXE        the calculator.exe to install
 ;   CALC_ICON       its icon (.ico)
@@ -33,8 +35,9 @@ SetDateSave off
 !include LogicLib.nsh
 !include WinVer.nsh
 
-!define PRODUCT "Калькулятор"
-!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\io.github.kalkulyator.Calculator"
+!include "${CALC_NAMES}"
+!define PRODUCT "${CALC_PRODUCT_NAME}"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${CALC_APP_ID}"
 !define UNINSTALLER "uninstall.exe"
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
 
@@ -52,7 +55,7 @@ InstallDirRegKey HKLM "${UNINSTALL_KEY}" InstallLocation
 ; program, so the page informs and goes on with «Далее».
 !define MUI_PAGE_HEADER_TEXT "Лицензия"
 !define MUI_PAGE_HEADER_SUBTEXT "На каких условиях распространяется ${PRODUCT}."
-!define MUI_LICENSEPAGE_TEXT_TOP "Калькулятор — свободная программа (GNU GPL версии 3 или более поздней)."
+!define MUI_LICENSEPAGE_TEXT_TOP "${PRODUCT} — свободная программа (GNU GPL версии 3 или более поздней)."
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "Лицензия и сведения о сторонних компонентах будут установлены рядом с программой (LICENSE и THIRD-PARTY-NOTICES.txt). Нажмите «Далее», чтобы продолжить."
 !define MUI_LICENSEPAGE_BUTTON "&Далее >"
 !insertmacro MUI_PAGE_LICENSE "${CALC_LICENCE_PAGE}"

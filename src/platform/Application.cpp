@@ -72,7 +72,7 @@ void TApplication::Initialize(int argc, char** argv)
     // with nothing to decode or convert at start-up. Sizes the executable
     // lacks are skipped.
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the icon's pixels are stored as little-endian words");
-    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    for (const int size : {CALC_ICON_SIZES}) {
         const QResource pixels(QStringLiteral(":/icons/calculator_%1.argb").arg(size));
         if (pixels.compressionAlgorithm() != QResource::NoCompression || pixels.size() != qint64(size) * size * 4)
             continue;
@@ -114,7 +114,7 @@ int TApplication::Run()
 
 QString TApplication::Title() const
 {
-    return QStringLiteral("Калькулятор");
+    return QStringLiteral(CALC_PRODUCT_NAME);
 }
 
 void TApplication::HandleException(std::exception_ptr error) noexcept

@@ -17,11 +17,11 @@ import unittest
 from Xlib import X, Xutil, protocol
 
 import xharness
+from calcfacts import CAPTION, CLIENT, LOCK_ITEM, PICTURE_ITEM
 from xharness import MAXIMIZED, eventually, settle, wait_for
 
 CALCULATOR = os.environ["CALCULATOR"]
 DESKTOP_ENTRY = os.environ["DESKTOP_ENTRY"]
-CAPTION = "Калькулятор"
 QT_PLUGINS = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms"
 
 
@@ -45,7 +45,7 @@ class DesktopTest(unittest.TestCase):
         self.program = self.s.launch([CALCULATOR])
         self.window = self.s.wait_client(lambda w, t: t == CAPTION, "the calculator window")
         settle(0.3)
-        self.menu_bar_height = self.window.get_geometry().height - 300 * self.s.scale
+        self.menu_bar_height = self.window.get_geometry().height - CLIENT[1] * self.s.scale
 
     def choose(self, item):
         self.s.choose(self.window, self.menu_bar_height, item)
@@ -105,7 +105,7 @@ class DesktopTest(unittest.TestCase):
             with self.subTest(locked=locked):
                 self.start()
                 if locked:
-                    self.choose(1)
+                    self.choose(LOCK_ITEM)
                     eventually(lambda: self.assertIsNotNone(self.fixed_size()))
                 event = protocol.event.ClientMessage(
                     window=self.window, client_type=self.s.atom("_NET_CLOSE_WINDOW"),
@@ -119,11 +119,11 @@ class DesktopTest(unittest.TestCase):
         self.start()
         s = self.s
         width, height = s.screen
-        self.choose(2)
+        self.choose(PICTURE_ITEM)
         wait_for(lambda: s.geometry(self.window) == (0, 0, width, height), "the window to cover the screen")
         for step in ("locked", "unlocked"):
             with self.subTest(step=step):
-                self.choose(1)
+                self.choose(LOCK_ITEM)
                 # Framed again and still maximized: over the screen below its
                 # title bar. Locked, the program holds it there at a fixed
                 # size, outside the window manager's maximized state (which
@@ -151,9 +151,9 @@ class DesktopTest(unittest.TestCase):
         self.assertLessEqual(abs(fx - (s.screen[0] - width) / 2), 1, "frame's left edge")
         self.assertLessEqual(abs(fy - (s.screen[1] - height) / 2), 1, "frame's top edge")
 
-        self.choose(1)
+        self.choose(LOCK_ITEM)
         eventually(lambda: self.assertEqual(self.fixed_size(), (width, height)))
-        self.choose(2)
+        self.choose(PICTURE_ITEM)
         wait_for(lambda: s.geometry(self.window) == (0, 0, *s.screen),
                  "the window to cover the screen")
         s.close_window(self.window)

@@ -28,6 +28,9 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
+import checkmain  # noqa: E402  (after the path to it)
+
 ARGS = None
 
 
@@ -252,7 +255,6 @@ class Package(unittest.TestCase):
 
 
 def main():
-    global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--desktop", required=True)
     parser.add_argument("--metainfo", required=True)
@@ -261,9 +263,7 @@ def main():
     parser.add_argument("--sizes", required=True, type=lambda s: [int(n) for n in s.split(",")])
     parser.add_argument("--cpack", default="cpack")
     parser.add_argument("--cpack-config")
-    ARGS, rest = parser.parse_known_args()
-    program = unittest.main(argv=[sys.argv[0], *rest], exit=False, verbosity=2)
-    return 0 if program.result.wasSuccessful() else 1
+    return checkmain.run_checks(parser)
 
 
 if __name__ == "__main__":

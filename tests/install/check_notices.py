@@ -22,6 +22,9 @@ import re
 import sys
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
+import checkmain  # noqa: E402  (after the path to it)
+
 ARGS = None
 
 # The static libraries of bundled code that Qt installs, and the name that
@@ -118,14 +121,11 @@ class Notices(unittest.TestCase):
 
 
 def main():
-    global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--notices", required=True)
     parser.add_argument("--qt-prefix", required=True)
     parser.add_argument("--link-map", required=True)
-    ARGS, rest = parser.parse_known_args()
-    program = unittest.main(argv=[sys.argv[0], *rest], exit=False, verbosity=2)
-    return 0 if program.result.wasSuccessful() else 1
+    return checkmain.run_checks(parser)
 
 
 if __name__ == "__main__":

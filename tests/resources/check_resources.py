@@ -29,20 +29,19 @@ import xml.etree.ElementTree as ET
 
 import pefile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
+import calcfacts  # noqa: E402  (after the path to it)
+import checkmain  # noqa: E402
+
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 SKIPPED = 77
 
 # The style's colours: where the 32-bit image of a size shows one, the 8-bit
 # image shows it exactly, not shifted to a near colour of its palette.
-STYLE_COLOURS = [
-    (227, 229, 234), (180, 182, 194), (65, 78, 129), (35, 42, 75), (43, 52, 84),
-    (154, 160, 185), (50, 60, 115), (132, 156, 208), (255, 255, 255), (0, 0, 0),
-]
-ICON_IMAGES = sorted(
-    [(n, 8) for n in (64, 48, 32, 24, 16)]
-    + [(n, 32) for n in (256, 128, 64, 48, 32, 24, 16)]
-)
+STYLE_COLOURS = set(calcfacts.COLOURS.values())
+# The icon's images: every size in 32 bits, those up to 64 px in 8 bits too.
+ICON_IMAGES = sorted([(n, 8) for n in calcfacts.ICON_SIZES if n <= 64] + [(n, 32) for n in calcfacts.ICON_SIZES])
 SUPPORTED_OS = {
     "{e2011457-1546-43c5-a5fe-008deee3d3f0}",  # Vista
     "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  # 7
@@ -168,7 +167,7 @@ class Manifest(unittest.TestCase):
         self.assertEqual(identity.get("type"), "win32")
         self.assertEqual(identity.get("version"), ARGS.version)
         self.assertIn(identity.get("processorArchitecture"), ("*", "amd64"))
-        self.assertTrue(identity.get("name"))
+        self.assertEqual(identity.get("name"), calcfacts.APP_ID)
 
     def test_common_controls_6(self):
         dependencies = self.root.findall(
@@ -382,7 +381,7 @@ class Version(unittest.TestCase):
         self.assertEqual([key.upper() for key in self.tables], ["041904B0"], "Russian, Unicode")
         values = next(iter(self.tables.values()))
         dotted = ARGS.version
-        for key, want in (("FileDescription", "Калькулятор"), ("ProductName", "Калькулятор"),
+        for key, want in (("FileDescription", calcfacts.PRODUCT_NAME), ("ProductName", calcfacts.PRODUCT_NAME),
                           ("FileVersion", dotted), ("ProductVersion", dotted),
                           ("OriginalFilename", "calculator.exe")):
             with self.subTest(key=key):
@@ -391,7 +390,6 @@ class Version(unittest.TestCase):
 
 
 def main():
-    global ARGS, RESOURCES, EXE, IMAGE
     parser = argparse.ArgumentParser()
     parser.add_argument("--windres", default="")
     source = parser.add_mutually_exclusive_group(required=True)
@@ -400,7 +398,13 @@ def main():
     parser.add_argument("--version", required=True)
     parser.add_argument("--carries", action="append", default=[])
     parser.add_argument("--include", action="append", default=[])
-    ARGS, rest = parser.parse_known_args()
+    return checkmain.run_checks(parser, prepare)
+
+
+def prepare():
+    """Reads the resources, from the executable or from the script
+    compiled; SKIPPED without a windres to compile it."""
+    global RESOURCES, EXE, IMAGE
     if ARGS.exe:
         with open(ARGS.exe, "rb") as f:
             IMAGE = EXE = PeFile(f.read())
@@ -412,8 +416,7 @@ def main():
         with tempfile.TemporaryDirectory() as work_dir:
             IMAGE = PeFile(compile_rc(ARGS.windres, os.path.abspath(ARGS.rc), ARGS.include, work_dir))
     RESOURCES = IMAGE.resources()
-    program = unittest.main(argv=[sys.argv[0], *rest], exit=False, verbosity=2)
-    return 0 if program.result.wasSuccessful() else 1
+    return None
 
 
 if __name__ == "__main__":

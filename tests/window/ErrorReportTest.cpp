@@ -64,7 +64,7 @@ void ErrorReportTest::messageGetsFullStop()
     Application.Dispatch([&] { throw std::runtime_error(message.toStdString()); });
     QCOMPARE(boxes.Texts, QStringList{shown});
     QCOMPARE(boxes.Icons, QList<QMessageBox::Icon>{QMessageBox::Critical});
-    QCOMPARE(boxes.Titles, QStringList{u"Калькулятор"_s});
+    QCOMPARE(boxes.Titles, QStringList{QStringLiteral(CALC_PRODUCT_NAME)});
 }
 
 void ErrorReportTest::senderThatIsNoButton()
@@ -118,7 +118,7 @@ void ErrorReportTest::realErrorBox()
     });
     Application.Dispatch([] { throw EConvertError(u"Error"); });
     QVERIFY(seen);
-    QCOMPARE(title, u"Калькулятор"_s);
+    QCOMPARE(title, QStringLiteral(CALC_PRODUCT_NAME));
     QCOMPARE(text, u"'Error' is not a valid floating point value."_s);
     QCOMPARE(icon, QMessageBox::Critical);
     // The program's own icon, though no window of the program's is shown

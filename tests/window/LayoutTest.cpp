@@ -28,7 +28,7 @@ void LayoutTest::windowProperties()
 {
     const auto form = ShownForm();
     QVERIFY(form);
-    QCOMPARE(form->windowTitle(), u"Калькулятор"_s);
+    QCOMPARE(form->windowTitle(), QStringLiteral(CALC_PRODUCT_NAME));
     QCOMPARE(form->centralWidget()->size(), QSize(300, 300));
     QCOMPARE(form->Edit1->geometry(), QRect(0, 0, 300, 38));
     QCOMPARE(form->GridPanel1->geometry(), QRect(0, 38, 300, 262));

@@ -37,17 +37,6 @@ private slots:
 
 namespace {
 
-const QColor border(154, 160, 185);
-const QColor windowColour(227, 229, 234);
-const QColor edit(255, 255, 255);
-const QColor selection(132, 156, 208);
-const QColor buttonNormal(180, 182, 194);
-const QColor buttonHot(65, 78, 129);
-const QColor buttonPressed(35, 42, 75);
-const QColor buttonFocused(43, 52, 84);
-const QColor black(0, 0, 0);
-const QColor white(255, 255, 255);
-
 // The width of the style's lines in device pixels: a logical pixel's width,
 // rounded, at least one.
 int LineWidth(qreal devicePixelRatio)
@@ -115,7 +104,7 @@ QString CheckFramedLine(const QList<TRun>& runs, int line, int controls, const Q
             continue;
         }
         const int width = i == 0 || i == runs.size() - 1 ? line : 2 * line;
-        if (runs[i].Colour != border || runs[i].Length != width)
+        if (runs[i].Colour != StyleColour("border") || runs[i].Length != width)
             return u"a frame of %1 pixels expected in run %2: %3"_s.arg(width).arg(i).arg(shown);
     }
     return {};
@@ -159,36 +148,36 @@ void StyleTest::appliedColors()
 {
     QVERIFY(TStyleManager::TrySetStyle(u"Cyan Night"_s, false));
     const QPalette palette = QApplication::palette();
-    QCOMPARE(palette.color(QPalette::Window), QColor(227, 229, 234));
-    QCOMPARE(palette.color(QPalette::Base), QColor(255, 255, 255));
-    QCOMPARE(palette.color(QPalette::Highlight), QColor(132, 156, 208));
-    QCOMPARE(palette.color(QPalette::ButtonText), QColor(0, 0, 0));
-    QCOMPARE(palette.color(QPalette::Disabled, QPalette::ButtonText), QColor(98, 98, 98));
-    QCOMPARE(palette.color(QPalette::Disabled, QPalette::Text), QColor(147, 147, 147));
+    QCOMPARE(palette.color(QPalette::Window), StyleColour("window"));
+    QCOMPARE(palette.color(QPalette::Base), StyleColour("edit"));
+    QCOMPARE(palette.color(QPalette::Highlight), StyleColour("highlight"));
+    QCOMPARE(palette.color(QPalette::ButtonText), StyleColour("text"));
+    QCOMPARE(palette.color(QPalette::Disabled, QPalette::ButtonText), StyleColour("buttonTextDisabled"));
+    QCOMPARE(palette.color(QPalette::Disabled, QPalette::Text), StyleColour("textDisabled"));
 
     const auto form = ShownForm();
     QVERIFY(form);
     const QImage window = form->grab().toImage();
     const QImage display = form->Edit1->grab().toImage();
     const QImage nine = KeyOf(*form, u'9')->grab().toImage();
-    QCOMPARE(QColor(display.pixel(display.width() - 20, display.height() / 2)), QColor(255, 255, 255));
-    QCOMPARE(QColor(nine.pixel(6, 6)), QColor(180, 182, 194));
-    QCOMPARE(QColor(nine.pixel(0, 0)), QColor(154, 160, 185));
+    QCOMPARE(QColor(display.pixel(display.width() - 20, display.height() / 2)), StyleColour("edit"));
+    QCOMPARE(QColor(nine.pixel(6, 6)), StyleColour("buttonNormal"));
+    QCOMPARE(QColor(nine.pixel(0, 0)), StyleColour("border"));
     // The frame's right and bottom edges lie inside the control, on its last
     // column and row.
     const QImage plus = KeyOf(*form, u'+')->grab().toImage();
     for (const QImage& framed : {display, plus}) {
-        QCOMPARE(QColor(framed.pixel(framed.width() - 1, framed.height() / 2)), QColor(154, 160, 185));
-        QCOMPARE(QColor(framed.pixel(framed.width() / 2, framed.height() - 1)), QColor(154, 160, 185));
+        QCOMPARE(QColor(framed.pixel(framed.width() - 1, framed.height() / 2)), StyleColour("border"));
+        QCOMPARE(QColor(framed.pixel(framed.width() / 2, framed.height() - 1)), StyleColour("border"));
     }
     const QPoint menuBar = form->menuBar()->geometry().topRight() + QPoint(-10, 5);
-    QCOMPARE(QColor(window.pixel(DevicePixel(menuBar, window.devicePixelRatio()))), QColor(227, 229, 234));
+    QCOMPARE(QColor(window.pixel(DevicePixel(menuBar, window.devicePixelRatio()))), StyleColour("window"));
 
     // Disabled buttons take the disabled colours.
     QPushButton* one = KeyOf(*form, u'1');
     one->setEnabled(false);
     const QImage disabled = one->grab().toImage();
-    QCOMPARE(QColor(disabled.pixel(6, 6)), QColor(154, 158, 171));
+    QCOMPARE(QColor(disabled.pixel(6, 6)), StyleColour("buttonDisabled"));
 }
 
 namespace {
@@ -217,7 +206,7 @@ void StyleTest::bordersOnDevicePixels()
     const qreal ratio = window.devicePixelRatio();
     QCOMPARE(ratio, form->devicePixelRatioF());
     const int line = LineWidth(ratio);
-    const QList<QColor> keys{buttonNormal, buttonFocused};
+    const QList<QColor> keys{StyleColour("buttonNormal"), StyleColour("buttonFocused")};
     const auto area
         = [&form](const QWidget* widget) { return QRect(widget->mapTo(form.get(), QPoint()), widget->size()); };
 
@@ -235,14 +224,14 @@ void StyleTest::bordersOnDevicePixels()
         const QRect key = area(KeyOf(*form, caption));
         const int x = int((key.left() + key.width() * 3 / 4.0) * ratio);
         QList<TRun> runs = Runs(window, Qt::Vertical, x);
-        while (!runs.isEmpty() && runs.front().Colour != border)
+        while (!runs.isEmpty() && runs.front().Colour != StyleColour("border"))
             runs.removeFirst();
-        const QString wrong = CheckFramedLine(runs, line, 5, QList<QColor>{edit} + keys);
+        const QString wrong = CheckFramedLine(runs, line, 5, QList<QColor>{StyleColour("edit")} + keys);
         QVERIFY2(wrong.isEmpty(), qPrintable(u"down the column of %1: %2"_s.arg(caption).arg(wrong)));
     }
     // Across the display above its text.
     const int y = int((area(form->Edit1).top() + 3.5) * ratio);
-    const QString wrong = CheckFramedLine(Runs(window, Qt::Horizontal, y), line, 1, {edit});
+    const QString wrong = CheckFramedLine(Runs(window, Qt::Horizontal, y), line, 1, {StyleColour("edit")});
     QVERIFY2(wrong.isEmpty(), qPrintable(u"across the display: %1"_s.arg(wrong)));
 }
 
@@ -253,13 +242,16 @@ void StyleTest::keyStates_data()
     QTest::addColumn<bool>("pressed");
     QTest::addColumn<QColor>("fill");
     QTest::addColumn<QColor>("mark"); // the focus mark's colour, or none
-    QTest::newRow("plain") << QString() << false << false << buttonNormal << QColor();
-    QTest::newRow("under the mouse") << QString() << true << false << buttonHot << QColor();
-    QTest::newRow("pressed") << QString() << true << true << buttonPressed << QColor();
-    QTest::newRow("focused by a click") << u"click"_s << false << false << buttonFocused << QColor();
-    QTest::newRow("focused from the keyboard") << u"tab"_s << false << false << buttonFocused << white;
-    QTest::newRow("focused, under the mouse") << u"tab"_s << true << false << buttonHot << white;
-    QTest::newRow("focused, pressed") << u"tab"_s << true << true << buttonPressed << white;
+    QTest::newRow("plain") << QString() << false << false << StyleColour("buttonNormal") << QColor();
+    QTest::newRow("under the mouse") << QString() << true << false << StyleColour("buttonHot") << QColor();
+    QTest::newRow("pressed") << QString() << true << true << StyleColour("buttonPressed") << QColor();
+    QTest::newRow("focused by a click") << u"click"_s << false << false << StyleColour("buttonFocused") << QColor();
+    QTest::newRow("focused from the keyboard")
+        << u"tab"_s << false << false << StyleColour("buttonFocused") << StyleColour("textHot");
+    QTest::newRow("focused, under the mouse")
+        << u"tab"_s << true << false << StyleColour("buttonHot") << StyleColour("textHot");
+    QTest::newRow("focused, pressed") << u"tab"_s << true << true << StyleColour("buttonPressed")
+                                      << StyleColour("textHot");
 }
 
 // A key's fill and focus mark in each state, along a line a quarter of the
@@ -302,12 +294,12 @@ void StyleTest::keyStates()
         QTest::mouseRelease(five, Qt::LeftButton);
 
     const int line = LineWidth(key.devicePixelRatio());
-    QList<TRun> expected{{border, line}};
+    QList<TRun> expected{{StyleColour("border"), line}};
     if (mark.isValid())
         expected += {{fill, line}, {mark, line}, {fill, key.width() - 6 * line}, {mark, line}, {fill, line}};
     else
         expected += {{fill, key.width() - 2 * line}};
-    expected += {{border, line}};
+    expected += {{StyleColour("border"), line}};
     QCOMPARE(Describe(Runs(key, Qt::Horizontal, key.height() / 4)), Describe(expected));
 }
 
@@ -330,10 +322,11 @@ void StyleTest::menuColors()
     const QImage barShot = bar->grab().toImage();
     const qreal barRatio = barShot.devicePixelRatio();
     const QRect title = bar->actionGeometry(form->N1->menuAction());
-    QCOMPARE(barShot.pixelColor(DevicePixel(title.topLeft() + QPoint(1, 1), barRatio)), selection);
-    QCOMPARE(barShot.pixelColor(DevicePixel(title.bottomRight() - QPoint(1, 1), barRatio)), selection);
-    QVERIFY(Holds(barShot, DeviceArea(title, barRatio), white));
-    QCOMPARE(barShot.pixelColor(DevicePixel(QPoint(bar->width() - 10, title.center().y()), barRatio)), windowColour);
+    QCOMPARE(barShot.pixelColor(DevicePixel(title.topLeft() + QPoint(1, 1), barRatio)), StyleColour("highlight"));
+    QCOMPARE(barShot.pixelColor(DevicePixel(title.bottomRight() - QPoint(1, 1), barRatio)), StyleColour("highlight"));
+    QVERIFY(Holds(barShot, DeviceArea(title, barRatio), StyleColour("textHot")));
+    QCOMPARE(barShot.pixelColor(DevicePixel(QPoint(bar->width() - 10, title.center().y()), barRatio)),
+        StyleColour("window"));
 
     const QImage shot = menu->grab().toImage();
     const qreal ratio = shot.devicePixelRatio();
@@ -345,24 +338,27 @@ void StyleTest::menuColors()
     // A panel in the window colour inside a frame; the selected item in the
     // selection colour from the frame on, but for a line at its right.
     QCOMPARE(Describe(Runs(shot, Qt::Horizontal, DevicePixel(lock.topLeft() + QPoint(0, 2), ratio).y())),
-        Describe({{border, line}, {windowColour, shot.width() - 2 * line}, {border, line}}));
+        Describe({{StyleColour("border"), line}, {StyleColour("window"), shot.width() - 2 * line},
+            {StyleColour("border"), line}}));
     QCOMPARE(Describe(Runs(shot, Qt::Horizontal, DevicePixel(picture.topLeft() + QPoint(0, 2), ratio).y())),
-        Describe({{border, line}, {selection, shot.width() - 3 * line}, {windowColour, line}, {border, line}}));
+        Describe({{StyleColour("border"), line}, {StyleColour("highlight"), shot.width() - 3 * line},
+            {StyleColour("window"), line}, {StyleColour("border"), line}}));
     // Down the menu right of the captions: the frame at the top and bottom,
     // in between only the panel and the selection.
     const QList<TRun> down = Runs(shot, Qt::Vertical, DevicePixel(QPoint(lock.right() - 4, 0), ratio).x());
     const QString shown = Describe(down);
     QVERIFY2(down.size() >= 4, qPrintable(shown));
-    QVERIFY2(down.front().Colour == border && down.front().Length == line, qPrintable(shown));
-    QVERIFY2(down.back().Colour == border && down.back().Length == line, qPrintable(shown));
+    QVERIFY2(down.front().Colour == StyleColour("border") && down.front().Length == line, qPrintable(shown));
+    QVERIFY2(down.back().Colour == StyleColour("border") && down.back().Length == line, qPrintable(shown));
     for (qsizetype i = 1; i + 1 < down.size(); ++i)
-        QVERIFY2(down[i].Colour == windowColour || down[i].Colour == selection, qPrintable(shown));
-    QVERIFY(Holds(shot, DeviceArea(picture, ratio), white));
-    QVERIFY(!Holds(shot, DeviceArea(picture, ratio), black));
+        QVERIFY2(down[i].Colour == StyleColour("window") || down[i].Colour == StyleColour("highlight"),
+            qPrintable(shown));
+    QVERIFY(Holds(shot, DeviceArea(picture, ratio), StyleColour("textHot")));
+    QVERIFY(!Holds(shot, DeviceArea(picture, ratio), StyleColour("text")));
     // The check mark and the caption in the text colour.
     const QRect checkColumn(lock.left(), lock.top(), 12, lock.height());
-    QVERIFY(Holds(shot, DeviceArea(checkColumn, ratio), black));
-    QVERIFY(Holds(shot, DeviceArea(lock.adjusted(12, 0, 0, 0), ratio), black));
+    QVERIFY(Holds(shot, DeviceArea(checkColumn, ratio), StyleColour("text")));
+    QVERIFY(Holds(shot, DeviceArea(lock.adjusted(12, 0, 0, 0), ratio), StyleColour("text")));
     menu->close();
 
     // The display's context menu: of its items only "copy" is enabled when
@@ -384,7 +380,7 @@ void StyleTest::menuColors()
         ++disabled;
         const QRect item = DeviceArea(context->actionGeometry(action), ratio);
         QVERIFY(Holds(contextShot, item, disabledText));
-        QVERIFY(!Holds(contextShot, item, black));
+        QVERIFY(!Holds(contextShot, item, StyleColour("text")));
     }
     QVERIFY(disabled > 0);
     context->close();

@@ -112,9 +112,13 @@ void SystemRequestsTest::captionFollowsActivation()
     const auto form = ShownForm();
     QVERIFY(form);
     const quintptr window = form->internalWinId();
-    const unsigned active = RGB(50, 60, 115);
-    const unsigned inactive = RGB(42, 54, 103);
-    QCOMPARE(recorder.Values(u"DwmSetWindowAttribute"_s, borderColor, window).value(0), unsigned(RGB(48, 65, 117)));
+    const auto rgb = [](const char* name) {
+        const QColor colour = StyleColour(name);
+        return unsigned(RGB(colour.red(), colour.green(), colour.blue()));
+    };
+    const unsigned active = rgb("activeCaption");
+    const unsigned inactive = rgb("inactiveCaption");
+    QCOMPARE(recorder.Values(u"DwmSetWindowAttribute"_s, borderColor, window).value(0), rgb("activeBorder"));
     QCOMPARE(recorder.Values(u"DwmSetWindowAttribute"_s, textColor, window).value(0), unsigned(RGB(255, 255, 255)));
 
     const auto caption = [&recorder, window] {

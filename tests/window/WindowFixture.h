@@ -11,6 +11,11 @@
 #include "platform/GridPanel.h"
 
 #include "platform/Edit.h"
+#include <QColor>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
@@ -36,6 +41,23 @@ public:
     QStringList Titles;
     QStringList Texts;
 };
+
+// A colour of the style the executable carries (for the tests that link
+// calculator_styles), by its name in the style's JSON: what the window must
+// show is what the style says.
+inline QColor StyleColour(const char* name)
+{
+    static const QJsonObject colours = [] {
+        QFile file(QStringLiteral(":/styles/CYANNIGHT"));
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("the carried style :/styles/CYANNIGHT cannot be read");
+        return QJsonDocument::fromJson(file.readAll()).object().value(QLatin1StringView("colors")).toObject();
+    }();
+    const QJsonArray rgb = colours.value(QLatin1StringView(name)).toArray();
+    if (rgb.size() != 3)
+        qFatal("the carried style has no colour %s", name);
+    return QColor(rgb[0].toInt(), rgb[1].toInt(), rgb[2].toInt());
+}
 
 inline QPushButton* KeyOf(TForm1& form, QChar caption)
 {

@@ -23,7 +23,9 @@ import unittest
 
 from PIL import Image
 
+import calcfacts
 import xharness
+from calcfacts import CAPTION, LOCK_ITEM, PICTURE_ITEM, key_position
 from xharness import eventually, wait_for
 
 CALCULATOR_EXE = os.environ["CALCULATOR_EXE"]
@@ -33,14 +35,12 @@ PICTURE = os.environ["PICTURE"]
 DPI = int(os.environ["DESKTOP_DPI"])
 SCALE = DPI / 96
 
-CAPTION = "Калькулятор"
 DESKTOP = (1280, 800)
-KEYPAD = ["789+", "456-", "123*", "0C=/"]
-CLIENT, DISPLAY_HEIGHT = round(300 * SCALE), round(38 * SCALE)
-BORDER = (154, 160, 185)
-WINDOW_COLOUR = (227, 229, 234)
-DISPLAY_COLOUR = (255, 255, 255)
-KEY_COLOURS = [(180, 182, 194), (65, 78, 129), (43, 52, 84)]  # plain, under the mouse, focused
+# The client area's size and the display's height at this DPI.
+CLIENT = tuple(round(n * SCALE) for n in calcfacts.CLIENT)
+DISPLAY_HEIGHT = round(calcfacts.DISPLAY_HEIGHT * SCALE)
+BORDER = calcfacts.COLOURS["border"]
+KEY_COLOURS = [calcfacts.COLOURS[name] for name in ("buttonNormal", "buttonHot", "buttonFocused")]
 
 WS_MAXIMIZEBOX = 0x00010000
 WS_MINIMIZEBOX = 0x00020000
@@ -126,7 +126,7 @@ class Calculator:
         left, top, right, bottom = self.state["client"]
         self.left, self.width = left, right - left
         # Qt's menu bar lies inside the client area, above the display.
-        self.menu_bar = bottom - top - CLIENT
+        self.menu_bar = bottom - top - CLIENT[1]
         self.top = top + self.menu_bar
         wait_for(lambda: self.pixel(self.left, self.top + DISPLAY_HEIGHT // 2) == BORDER, "the first paint", timeout=30)
         self.zero = self.steady_display(lambda shown: len(set(shown)) > 2)
@@ -148,9 +148,8 @@ class Calculator:
         return wait_for(look, "the display to settle", timeout=15)
 
     def click_key(self, key):
-        row = next(r for r, line in enumerate(KEYPAD) if key in line)
-        column = KEYPAD[row].index(key)
-        cell_w, cell_h = self.width / 4, (CLIENT - DISPLAY_HEIGHT) / 4
+        row, column = key_position(key)
+        cell_w, cell_h = self.width / 4, (CLIENT[1] - DISPLAY_HEIGHT) / 4
         self.click(int(self.left + (column + 0.5) * cell_w), int(self.top + DISPLAY_HEIGHT + (row + 0.5) * cell_h))
 
     def click(self, x, y):
@@ -244,7 +243,7 @@ class VirtualDesktopTest(unittest.TestCase):
             self.assertGreater(client[1], work[1])
         # The menu bar's top row is on the screen, and the picture starts right
         # below it, at its natural size from its top-left corner.
-        eventually(lambda: self.assertEqual(calculator.pixel(client[0] + round(200 * SCALE), client[1]), WINDOW_COLOUR))
+        eventually(lambda: self.assertEqual(calculator.pixel(client[0] + round(200 * SCALE), client[1]), calcfacts.COLOURS["window"]))
         picture = Image.open(PICTURE).convert("RGB")
         region = (400, 300)
         top = client[1] + calculator.menu_bar
@@ -273,7 +272,7 @@ class VirtualDesktopTest(unittest.TestCase):
         # Per-monitor DPI aware: the window gets the monitor's DPI and its
         # sizes, given at 96 DPI, scale with it.
         self.assertEqual(state["dpi"], DPI)
-        self.assertEqual(calculator.width, CLIENT)
+        self.assertEqual(calculator.width, CLIENT[0])
         self.assertTrue(15 * SCALE <= calculator.menu_bar <= 30 * SCALE, calculator.menu_bar)
         self.assertFalse(state["zoomed"])
         # Centred on the monitor as a whole.
@@ -299,23 +298,23 @@ class VirtualDesktopTest(unittest.TestCase):
         # The size lock, its frame as Windows sees it, and back; the client
         # area stays where it is.
         before = self.probe.state()["client"]
-        calculator.choose(1)
+        calculator.choose(LOCK_ITEM)
         eventually(lambda: self.assert_frame(locked=True))
         self.assertEqual(self.probe.state()["client"], before)
-        calculator.choose(1)
+        calculator.choose(LOCK_ITEM)
         eventually(lambda: self.assert_frame(locked=False))
         self.assertEqual(self.probe.state()["client"], before)
 
         # Picture mode, twice; then the lock gives a frame back and the
         # window stays maximized.
-        calculator.choose(2)
+        calculator.choose(PICTURE_ITEM)
         self.assert_picture_mode(calculator)
-        calculator.choose(2)
+        calculator.choose(PICTURE_ITEM)
         self.assert_picture_mode(calculator)
-        calculator.choose(1)
+        calculator.choose(LOCK_ITEM)
         self.assert_picture_mode(calculator, framed=True)
         eventually(lambda: self.assert_frame(locked=True))
-        calculator.choose(1)
+        calculator.choose(LOCK_ITEM)
         self.assert_picture_mode(calculator, framed=True)
         eventually(lambda: self.assert_frame(locked=False))
 
@@ -337,7 +336,7 @@ class VirtualDesktopTest(unittest.TestCase):
         ways = {
             # The user's own way, which works while the window is unlocked.
             "caption double-click": lambda calculator: self.double_click_caption(),
-            "picture mode": lambda calculator: calculator.choose(2),
+            "picture mode": lambda calculator: calculator.choose(PICTURE_ITEM),
         }
         for way, maximize in ways.items():
             with self.subTest(maximized_by=way):
@@ -345,7 +344,7 @@ class VirtualDesktopTest(unittest.TestCase):
                 try:
                     maximize(calculator)
                     eventually(lambda: self.assertTrue(self.probe.state()["zoomed"]), timeout=10)
-                    calculator.choose(1)
+                    calculator.choose(LOCK_ITEM)
                     eventually(lambda: self.assert_frame(locked=True))
                     self.assertTrue(self.probe.state()["zoomed"])
 
@@ -380,9 +379,9 @@ class VirtualDesktopTest(unittest.TestCase):
         line = max(1, round(SCALE))
         left, top, right, bottom = calculator.state["client"]
         shot = self.probe.capture(left, top, right - left, bottom - top)
-        cell_w, cell_h = 300 / 4, (300 - 38) / 4
+        cell_w, cell_h = calcfacts.KEY_SIZE
         for row in range(4):
-            y = calculator.menu_bar + int((38 + (row + 0.25) * cell_h) * SCALE)
+            y = calculator.menu_bar + int((calcfacts.DISPLAY_HEIGHT + (row + 0.25) * cell_h) * SCALE)
             found = runs(shot.getpixel((x, y)) for x in range(shot.width))
             fault = framed_line_fault(found, line, 4, KEY_COLOURS)
             self.assertIsNone(fault, f"across the keys of row {row}")
@@ -393,15 +392,15 @@ class VirtualDesktopTest(unittest.TestCase):
             # The menu bar above the display is not checked here.
             while found and found[0][0] != BORDER:
                 found.pop(0)
-            fault = framed_line_fault(found, line, 5, [DISPLAY_COLOUR] + KEY_COLOURS)
+            fault = framed_line_fault(found, line, 5, [calcfacts.COLOURS["edit"]] + KEY_COLOURS)
             self.assertIsNone(fault, f"down the keys of column {column}")
         self.assertEqual(calculator.close(), 0)
 
     def test_picture_mode_after_lock(self):
         calculator = self.start()
-        calculator.choose(1)
+        calculator.choose(LOCK_ITEM)
         eventually(lambda: self.assert_frame(locked=True))
-        calculator.choose(2)
+        calculator.choose(PICTURE_ITEM)
         self.assert_picture_mode(calculator)
         self.assertEqual(calculator.close(), 0)
 

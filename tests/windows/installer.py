@@ -40,16 +40,19 @@ import pylnk
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "resources"))
+sys.path.insert(0, os.path.join(HERE, "..", "x11"))
+import calcfacts  # noqa: E402  (after the paths to them)
 import check_resources as pe  # noqa: E402  (the PE reader)
+import checkmain  # noqa: E402
 
 # Wine turns command-line bytes into Windows text with the locale's
 # character set: without UTF-8, /D=C:\Программы arrives as question marks.
 os.environ["LC_ALL"] = "C.UTF-8"
 
 ARGS = None
-PRODUCT = "Калькулятор"
+PRODUCT = calcfacts.PRODUCT_NAME
 UNINSTALL = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall"
-KEY = UNINSTALL + r"\io.github.kalkulyator.Calculator"
+KEY = UNINSTALL + "\\" + calcfacts.APP_ID
 DEFAULT_FOLDER = "C:\\Program Files\\" + PRODUCT
 SHORTCUT = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\%s.lnk" % PRODUCT
 
@@ -454,7 +457,6 @@ class Reproducible(unittest.TestCase):
 
 
 def main():
-    global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--setup", required=True, help="the installer")
     parser.add_argument("--exe", required=True, help="the calculator.exe it carries")
@@ -468,9 +470,7 @@ def main():
     parser.add_argument("--makensis", type=lambda s: s.split("|"), help="the build's makensis command, |-separated")
     parser.add_argument("--source-dir")
     parser.add_argument("--build-dir")
-    ARGS, rest = parser.parse_known_args()
-    program = unittest.main(argv=[sys.argv[0], *rest], exit=False, verbosity=2)
-    return 0 if program.result.wasSuccessful() else 1
+    return checkmain.run_checks(parser)
 
 
 if __name__ == "__main__":

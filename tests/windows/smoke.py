@@ -13,14 +13,11 @@ import time
 import unittest
 
 import xharness
+from calcfacts import CAPTION, CLIENT, COLOURS, DISPLAY_HEIGHT, key_position
 from xharness import eventually, wait_for
 
 CALCULATOR_EXE = os.environ["CALCULATOR_EXE"]
 WINE_RUN = os.environ["WINE_RUN"]
-CAPTION = "Калькулятор"
-KEYPAD = ["789+", "456-", "123*", "0C=/"]
-DISPLAY_HEIGHT, CLIENT = 38, 300
-BUTTON_NORMAL = (180, 182, 194)
 
 
 class WindowsSmokeTest(unittest.TestCase):
@@ -34,17 +31,16 @@ class WindowsSmokeTest(unittest.TestCase):
         # The first start of a wine prefix takes a while.
         window = s.wait_client(lambda w, t: t == CAPTION, "the calculator window", timeout=90)
         x, y, width, height = s.geometry(window)
-        # The display and keypad: the bottom 300 x 300 pixels, below the menu bar.
-        top = y + height - CLIENT
-        cell_w, cell_h = width / 4, (CLIENT - DISPLAY_HEIGHT) / 4
+        # The display and keypad: the client area at the bottom, below the menu bar.
+        top = y + height - CLIENT[1]
+        cell_w, cell_h = width / 4, (CLIENT[1] - DISPLAY_HEIGHT) / 4
 
         def display():
             return s.capture(x, top, width, DISPLAY_HEIGHT)
 
         def press(keys):
             for key in keys:
-                row = next(r for r, line in enumerate(KEYPAD) if key in line)
-                column = KEYPAD[row].index(key)
+                row, column = key_position(key)
                 s.click(int(x + (column + 0.5) * cell_w),
                         int(top + DISPLAY_HEIGHT + (row + 0.5) * cell_h))
 
@@ -67,7 +63,7 @@ class WindowsSmokeTest(unittest.TestCase):
         zero = steady(lambda: len({p for row in display() for p in row}) > 2)
 
         # The style travels inside: a key away from the pointer shows its colour.
-        self.assertEqual(s.pixel(int(x + cell_w + 8), int(top + DISPLAY_HEIGHT + cell_h + 8)), BUTTON_NORMAL)
+        self.assertEqual(s.pixel(int(x + cell_w + 8), int(top + DISPLAY_HEIGHT + cell_h + 8)), COLOURS["buttonNormal"])
 
         # What a typed number looks like, then the same number as a result.
         for typed, sum_keys in (("12", "7+5="), ("72", "9*8=")):

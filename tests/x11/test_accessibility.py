@@ -14,13 +14,9 @@ import unittest
 import warnings
 
 import xharness
+from calcfacts import CAPTION, DISPLAY_NAME, KEYPAD, WINDOW_MENU, WINDOW_MENU_ITEMS
 
 CALCULATOR = os.environ["CALCULATOR"]
-CAPTION = "Калькулятор"
-DISPLAY_NAME = "Дисплей"
-KEYPAD = "789+456-123*0C=/"
-WINDOW_MENU = "окно"
-WINDOW_MENU_ITEMS = ["Блокировать изменение размера", "Вацапки"]
 # A button's accessible press is an animated click that lands about 100 ms
 # after it is asked for; an operator changes nothing to wait for, so give it this.
 CLICK_DELAY = 0.3
@@ -171,7 +167,7 @@ class ScreenReaderTest(unittest.TestCase):
 
     def test_keypad_buttons_offer_press(self):
         buttons = [a for a in descendants(self.frame) if a.getRole() == pyatspi.ROLE_PUSH_BUTTON]
-        self.assertCountEqual([b.name for b in buttons], list(KEYPAD))
+        self.assertCountEqual([b.name for b in buttons], list("".join(KEYPAD)))
         for button in buttons:
             with self.subTest(button=button.name):
                 self.assertIsNotNone(action_index(button, "Press"))

@@ -16,10 +16,10 @@ from PIL import Image, ImageChops
 from Xlib import X
 
 import xharness
+from calcfacts import CAPTION
 from xharness import wait_for
 
 CALCULATOR = os.environ["CALCULATOR"]
-CAPTION = "Калькулятор"
 
 # A sheet no part of the window could miss.
 STYLE_SHEET = "* { background: #ff0000; color: #00ff00; border: 3px solid #0000ff; }\n"

@@ -14,9 +14,9 @@ import sys
 import unittest
 
 import xharness
+from calcfacts import CAPTION
 
 CALCULATOR = os.environ["CALCULATOR"]
-CAPTION = "Калькулятор"
 
 
 class PlatformThemeTest(unittest.TestCase):

@@ -7,7 +7,6 @@ paints; its error boxes belong to it; a missing style is reported once before
 the window opens; and closing the window ends the program with exit code 0."""
 
 import configparser
-import glob
 import os
 import shutil
 import sys
@@ -18,32 +17,27 @@ from unittest import mock
 from Xlib import X, Xatom
 
 import xharness
+from calcfacts import CAPTION, CLIENT, COLOURS, DISPLAY_HEIGHT, ICON_SIZES, key_position
 from xharness import settle, wait_for
 
 CALCULATOR = os.environ["CALCULATOR"]
 CALCULATOR_NOSTYLE = os.environ["CALCULATOR_NOSTYLE"]
-CAPTION = "Калькулятор"
-STYLE_WINDOW = (227, 229, 234)
-STYLE_BUTTON = (180, 182, 194)
-KEYPAD = ["789+", "456-", "123*", "0C=/"]
-ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
-DESKTOP_ENTRY, = glob.glob(os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                        "..", "..", "res", "linux", "*.desktop"))
+DESKTOP_ENTRY = os.environ["DESKTOP_ENTRY"]
 
 
 def client_area(session, window):
-    """The 300 x 300 area below the menu bar, in screen coordinates."""
+    """The client area below the menu bar, in screen coordinates."""
     x, y, width, height = session.geometry(window)
-    return x, y + height - 300, width, 300
+    return x, y + height - CLIENT[1], width, CLIENT[1]
 
 
 def press(session, window, keys):
     """Clicks the keypad keys named by the characters of keys."""
     cx, cy, cw, ch = client_area(session, window)
     for key in keys:
-        row = next(r for r, line in enumerate(KEYPAD) if key in line)
-        column = KEYPAD[row].index(key)
-        session.click(cx + (2 * column + 1) * cw // 8, cy + 38 + (2 * row + 1) * (ch - 38) // 8)
+        row, column = key_position(key)
+        session.click(cx + (2 * column + 1) * cw // 8,
+                      cy + DISPLAY_HEIGHT + (2 * row + 1) * (ch - DISPLAY_HEIGHT) // 8)
 
 
 def icon_sizes(session, window):
@@ -86,7 +80,7 @@ class StartupTest(unittest.TestCase):
         program = s.launch([CALCULATOR])
         window = self.wait_main()
         x, y, width, height = s.geometry(window)
-        self.assertEqual(width, 300)
+        self.assertEqual(width, CLIENT[0])
         cx, cy, cw, ch = client_area(s, window)
 
         def painted():
@@ -195,12 +189,12 @@ class StartupTest(unittest.TestCase):
         # and pressing "7" changes the display.
         cx, cy, cw, ch = client_area(s, window)
         wait_for(lambda: len({p for row in s.capture(cx, cy, cw, ch)[::10] for p in row[::10]}) > 3, "the first paint")
-        self.assertNotEqual(s.pixel(cx + 150 + 6, cy + 38 + 6), STYLE_BUTTON)
-        self.assertNotEqual(s.pixel(cx + 150, cy - 2), STYLE_WINDOW)
-        display_before = s.capture(cx, cy, cw, 38)
-        cell_w, cell_h = cw // 4, (ch - 38) // 4
-        s.click(cx + cell_w // 2, cy + 38 + cell_h // 2)
-        wait_for(lambda: s.capture(cx, cy, cw, 38) != display_before, "the display to change")
+        self.assertNotEqual(s.pixel(cx + 150 + 6, cy + DISPLAY_HEIGHT + 6), COLOURS["buttonNormal"])
+        self.assertNotEqual(s.pixel(cx + 150, cy - 2), COLOURS["window"])
+        display_before = s.capture(cx, cy, cw, DISPLAY_HEIGHT)
+        cell_w, cell_h = cw // 4, (ch - DISPLAY_HEIGHT) // 4
+        s.click(cx + cell_w // 2, cy + DISPLAY_HEIGHT + cell_h // 2)
+        wait_for(lambda: s.capture(cx, cy, cw, DISPLAY_HEIGHT) != display_before, "the display to change")
 
         s.close_window(window)
         self.assertEqual(program.wait(timeout=10), 0)

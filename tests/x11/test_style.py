@@ -12,17 +12,10 @@ import sys
 import unittest
 
 import xharness
+from calcfacts import CAPTION, CLIENT, COLOURS, DISPLAY_HEIGHT, KEY_SIZE
 from xharness import settle, wait_for
 
 CALCULATOR = os.environ["CALCULATOR"]
-CAPTION = "Калькулятор"
-
-WINDOW = (227, 229, 234)
-BUTTON_NORMAL = (180, 182, 194)
-BUTTON_HOT = (65, 78, 129)
-BUTTON_PRESSED = (35, 42, 75)
-BUTTON_FOCUSED = (43, 52, 84)
-DISPLAY = (255, 255, 255)
 
 
 class StyleTest(unittest.TestCase):
@@ -32,48 +25,48 @@ class StyleTest(unittest.TestCase):
         self.s.launch([CALCULATOR])
         window = self.s.wait_client(lambda w, t: t == CAPTION, "the calculator window")
         x, y, width, height = self.s.geometry(window)
-        self.menu = (x, y, width, height - 300)
-        self.client = (x, y + height - 300)
-        wait_for(lambda: self.s.pixel(*self.in_cell(2, 0)) == BUTTON_NORMAL, "the keypad to paint", timeout=10)
+        self.menu = (x, y, width, height - CLIENT[1])
+        self.client = (x, y + height - CLIENT[1])
+        wait_for(lambda: self.s.pixel(*self.in_cell(2, 0)) == COLOURS["buttonNormal"], "the keypad to paint", timeout=10)
 
     def in_cell(self, column, row, dx=6, dy=6):
         """A point inside a keypad cell, clear of its border and caption."""
         x, y = self.client
-        return x + column * 75 + dx, y + 38 + row * 65 + dy
+        return x + column * int(KEY_SIZE[0]) + dx, y + DISPLAY_HEIGHT + row * int(KEY_SIZE[1]) + dy
 
     def assert_white_caption(self, column, row):
         """The key's caption is drawn in white: antialiased, its brightest
         pixels come within a few steps of it."""
         x, y = self.in_cell(column, row, 1, 1)
-        brightest = max(min(p) for line in self.s.capture(x, y, 73, 63) for p in line)
+        brightest = max(min(p) for line in self.s.capture(x, y, int(KEY_SIZE[0]) - 2, int(KEY_SIZE[1]) - 2) for p in line)
         self.assertGreaterEqual(brightest, 240, f"no white caption on the key in column {column}, row {row}")
 
     def test_palette_in_every_state(self):
         s = self.s
         menu_x, menu_y, menu_w, menu_h = self.menu
-        self.assertEqual(s.pixel(menu_x + menu_w - 20, menu_y + menu_h // 2), WINDOW)
+        self.assertEqual(s.pixel(menu_x + menu_w - 20, menu_y + menu_h // 2), COLOURS["window"])
         x, y = self.client
-        self.assertEqual(s.pixel(x + 250, y + 19), DISPLAY)
-        self.assertEqual(s.pixel(*self.in_cell(2, 0)), BUTTON_NORMAL)
+        self.assertEqual(s.pixel(x + 250, y + 19), COLOURS["edit"])
+        self.assertEqual(s.pixel(*self.in_cell(2, 0)), COLOURS["buttonNormal"])
 
         # Under the mouse: "8".
         s.move(*self.in_cell(1, 0, 37, 32))
-        wait_for(lambda: s.pixel(*self.in_cell(1, 0)) == BUTTON_HOT, "the hot colour")
+        wait_for(lambda: s.pixel(*self.in_cell(1, 0)) == COLOURS["buttonHot"], "the hot colour")
         self.assert_white_caption(1, 0)
 
         # Held down: "4"; the other buttons stay as they are.
         s.move(*self.in_cell(0, 1, 37, 32))
         s.press()
-        wait_for(lambda: s.pixel(*self.in_cell(0, 1)) == BUTTON_PRESSED, "the pressed colour")
+        wait_for(lambda: s.pixel(*self.in_cell(0, 1)) == COLOURS["buttonPressed"], "the pressed colour")
         self.assert_white_caption(0, 1)
-        self.assertEqual(s.pixel(*self.in_cell(1, 0)), BUTTON_NORMAL)
+        self.assertEqual(s.pixel(*self.in_cell(1, 0)), COLOURS["buttonNormal"])
         s.release()
 
         # Released and left: "4" keeps the focus.
         s.move(x + 250, y + 19)
-        wait_for(lambda: s.pixel(*self.in_cell(0, 1)) == BUTTON_FOCUSED, "the focused colour")
+        wait_for(lambda: s.pixel(*self.in_cell(0, 1)) == COLOURS["buttonFocused"], "the focused colour")
         self.assert_white_caption(0, 1)
-        self.assertEqual(s.pixel(*self.in_cell(2, 0)), BUTTON_NORMAL)
+        self.assertEqual(s.pixel(*self.in_cell(2, 0)), COLOURS["buttonNormal"])
         settle(0.1)
 
 

@@ -19,12 +19,12 @@ from PIL import Image, ImageChops
 from Xlib import X, Xutil
 
 import xharness
+from calcfacts import CAPTION, CLIENT, LOCK_ITEM, PICTURE_ITEM
 from xharness import MAXIMIZED, eventually, settle, wait_for
 
 CALCULATOR = os.environ["CALCULATOR"]
 PICTURE = os.environ["PICTURE"]
 PICTURE_REFERENCE = os.environ["PICTURE_REFERENCE"]
-CAPTION = "Калькулятор"
 
 MWM_HINTS_FUNCTIONS = 0x1
 MWM_HINTS_DECORATIONS = 0x2
@@ -79,8 +79,8 @@ class WindowMenuTest(unittest.TestCase):
         self.window.change_attributes(event_mask=X.StructureNotifyMask)
         self.s.d.sync()
         settle(0.3)
-        # The client area is 300 pixels high; the menu bar takes the rest.
-        self.menu_bar_height = self.window.get_geometry().height - 300
+        # The menu bar takes what the client area leaves of the window.
+        self.menu_bar_height = self.window.get_geometry().height - CLIENT[1]
 
     def close(self):
         self.s.close_window(self.window)
@@ -158,11 +158,11 @@ class WindowMenuTest(unittest.TestCase):
         size = tuple(geometry[2:])
         self.assert_unlocked()
 
-        self.choose(1)
+        self.choose(LOCK_ITEM)
         eventually(lambda: self.assert_locked(size))
-        self.choose(1)
+        self.choose(LOCK_ITEM)
         eventually(self.assert_unlocked)
-        self.choose(1)
+        self.choose(LOCK_ITEM)
         eventually(lambda: self.assert_locked(size))
 
         # The frame changed in place: same place and size, never unmapped.
@@ -201,8 +201,8 @@ class WindowMenuTest(unittest.TestCase):
 
     def test_lock_holds_in_every_order(self):
         steps = {
-            "lock": lambda: self.choose(1),
-            "picture": lambda: self.choose(2),
+            "lock": lambda: self.choose(LOCK_ITEM),
+            "picture": lambda: self.choose(PICTURE_ITEM),
             # As a title-bar double-click or a taskbar asks the window manager.
             "maximize": lambda: self.s.set_state(self.window, True, "MAXIMIZED_VERT", "MAXIMIZED_HORZ"),
             "restore": lambda: self.s.set_state(self.window, False, "MAXIMIZED_VERT", "MAXIMIZED_HORZ"),
@@ -222,9 +222,9 @@ class WindowMenuTest(unittest.TestCase):
                         eventually(lambda: self.assert_step(locked, area, start), timeout=10)
 
     def test_picture_mode_after_lock_covers_the_screen(self):
-        self.choose(1)
+        self.choose(LOCK_ITEM)
         eventually(lambda: self.assertIsNotNone(self.fixed_size()))
-        self.choose(2)
+        self.choose(PICTURE_ITEM)
         s = self.s
         eventually(self.assert_picture_mode)
 
@@ -272,8 +272,8 @@ class PictureModeTest(unittest.TestCase):
                 s.launch([CALCULATOR])
                 window = s.wait_client(lambda w, t: t == CAPTION, "the calculator window")
                 settle(0.3)
-                menu_bar_height = window.get_geometry().height - 300
-                s.choose(window, menu_bar_height, 2)
+                menu_bar_height = window.get_geometry().height - CLIENT[1]
+                s.choose(window, menu_bar_height, PICTURE_ITEM)
                 wait_for(lambda: s.geometry(window) == (0, 0, *screen), "the window to cover the screen")
                 width, height = screen[0], screen[1] - menu_bar_height
                 expected = self.picture.crop((0, 0, width, height))

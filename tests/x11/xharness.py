@@ -4,7 +4,8 @@
 
 """A private X server with a real window manager, for tests that need what only
 a real X11 window shows: mapping, frames, window-manager state, pixels. The
-start-up bench (bench/startup/run.py) runs on it as well.
+start-up bench (bench/startup/run.py) runs on it as well, and ends and watches
+its programs with the helpers at the end (stop, cpu_ticks, wait_idle).
 
 Each Session starts Xvfb on a free display (Xvfb picks it: -displayfd) and,
 unless told otherwise, openbox with the mouse bindings inside client windows
@@ -622,10 +623,7 @@ class _ProcessGroup:
         self._signal(signal.SIGKILL)
 
     def _signal(self, number):
-        try:
-            os.killpg(self.process.pid, number)
-        except ProcessLookupError:
-            pass
+        _signal_group(self.process.pid, number)
 
 
 def _own_group_ending_with_parent():
@@ -645,17 +643,57 @@ def _can_exec(program):
         return False
 
 
-def stop(process):
-    """Ends a process politely, then firmly, and closes its output."""
+def _signal_group(leader, number):
+    try:
+        os.killpg(leader, number)
+    except ProcessLookupError:
+        pass
+
+
+def stop(process, group=False, timeout=5):
+    """Ends a process politely, then firmly after timeout seconds, and closes
+    its output. group: with the process group it leads (a program started in
+    a session of its own, with what it started)."""
     if process.poll() is None:
-        process.terminate()
+        send = (lambda number: _signal_group(process.pid, number)) if group else process.send_signal
+        send(signal.SIGTERM)
         try:
-            process.wait(timeout=5)
+            process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            process.kill()
+            send(signal.SIGKILL)
             process.wait()
-    if process.stdout:
-        process.stdout.close()
+    for stream in (process.stdout, process.stderr):
+        if stream:
+            stream.close()
+
+
+def cpu_ticks(pid):
+    """The process's CPU time (user and system) in clock ticks; None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat", encoding="ascii") as f:
+            text = f.read()
+    except OSError:
+        return None
+    after = text[text.rindex(")") + 2:].split()
+    return int(after[11]) + int(after[12])  # utime and stime, fields 14 and 15
+
+
+def wait_idle(process, settle_ms, idle_ms, timeout_s):
+    """Waits until the program's CPU time has not grown for idle_ms, no sooner than settle_ms from
+    now; False when it is still busy at the timeout or has exited."""
+    start = time.monotonic()
+    settle_until = start + settle_ms / 1000
+    ticks, since = cpu_ticks(process.pid), start
+    while time.monotonic() < start + timeout_s:
+        time.sleep(0.01)
+        if process.poll() is not None:
+            return False
+        current, now = cpu_ticks(process.pid), time.monotonic()
+        if current != ticks:
+            ticks, since = current, now
+        elif now >= settle_until and now - since >= idle_ms / 1000:
+            return True
+    return False
 
 
 def wait_for(probe, what, timeout=15, interval=0.05):

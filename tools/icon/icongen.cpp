@@ -12,8 +12,8 @@
 //   IMAGES_DIR/calculator_32bit_<N>.png     N = 16 24 32 48 64 128 256
 //   IMAGES_DIR/calculator_8bit_<N>.png      N = 16 24 32 48 64
 //
-// Each size has its own whole-pixel geometry and every colour is fixed, so
-// two runs write the same bytes.
+// Each size has its own whole-pixel geometry and every colour comes from the
+// program's style (res/style/CyanNight.json), so two runs write the same bytes.
 
 #include <QBuffer>
 #include <QByteArray>
@@ -22,6 +22,9 @@
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QPainter>
 #include <QPainterPath>
@@ -37,17 +40,40 @@
 
 namespace {
 
-// Colours of the program's own style, so the icon matches the window.
-const QColor panelColor(227, 229, 234);
-const QColor buttonColor(180, 182, 194);
-const QColor hoverColor(65, 78, 129);
-const QColor pressedColor(35, 42, 75);
-const QColor focusColor(43, 52, 84);
-const QColor borderColor(154, 160, 185);
-const QColor titleColor(50, 60, 115);
-const QColor selectionColor(132, 156, 208);
-const QColor whiteColor(255, 255, 255);
-const QColor blackColor(0, 0, 0);
+// Colours of the program's own style, so the icon matches the window: main
+// reads them from the style's JSON (CALC_STYLE_FILE) before drawing.
+QColor panelColor, buttonColor, hoverColor, pressedColor, focusColor, borderColor, titleColor, selectionColor,
+    whiteColor, blackColor;
+
+// Reads the style's colours; a colour missing from it ends the program.
+void LoadStyle(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "icongen: cannot read the style %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    const QJsonObject colors
+        = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("colors")).toObject();
+    const auto color = [&colors, &path](const char* name) {
+        const QJsonArray rgb = colors.value(QLatin1StringView(name)).toArray();
+        if (rgb.size() != 3) {
+            std::fprintf(stderr, "icongen: the style %s has no colour %s\n", qPrintable(path), name);
+            std::exit(1);
+        }
+        return QColor(rgb[0].toInt(), rgb[1].toInt(), rgb[2].toInt());
+    };
+    panelColor = color("window");
+    buttonColor = color("buttonNormal");
+    hoverColor = color("buttonHot");
+    pressedColor = color("buttonPressed");
+    focusColor = color("buttonFocused");
+    borderColor = color("border");
+    titleColor = color("activeCaption");
+    selectionColor = color("highlight");
+    whiteColor = color("edit"); // the display
+    blackColor = color("text"); // the display's digits
+}
 
 // One size's geometry in whole pixels. The body is a dark slab holding the
 // display on top and a grid of keys below it.
@@ -492,6 +518,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    LoadStyle(QStringLiteral(CALC_STYLE_FILE));
     // Every size in full colour; the sizes up to 64 px also with the fixed
     // palette, for old displays.
     const std::vector<QRgb> colors = Palette();
