@@ -240,17 +240,11 @@ void TForm::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::WindowStateChange && !FSettingState) {
         // The window manager or the system changed the state: the window
-        // keeps the size of its new state. A held window stays as it is,
-        // outside the window manager's maximized state, which would offer
-        // resize: a maximize granted just before the window was held may be
-        // reported only now, and is taken back.
-        if (FHeld) {
-            if (windowState() & Qt::WindowMaximized)
-                SetNativeState(windowState() & ~Qt::WindowMaximized);
+        // keeps the size of its new state. A held window stays as it is.
+        if (FHeld)
             LeaveFullScreen();
-        } else {
+        else
             ApplySizeLimits();
-        }
     }
     QMainWindow::changeEvent(event);
 }
