@@ -17,6 +17,8 @@
 #include <QTimer>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -97,6 +99,24 @@ void ErrorReportTest::emptyCaption()
     QCOMPARE(form->Edit1->Text(), u"12"_s);
 }
 
+namespace {
+
+// Looks at the message box that the next call opens, inside the box's own
+// modal loop, where a timer fires, then closes it; seen says that one opened.
+void InspectNextBox(bool& seen, std::function<void(QMessageBox&)> inspect)
+{
+    QTimer::singleShot(0, [&seen, inspect = std::move(inspect)] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr)
+            return;
+        seen = true;
+        inspect(*box);
+        box->accept();
+    });
+}
+
+} // namespace
+
 void ErrorReportTest::realErrorBox()
 {
     QString title;
@@ -104,17 +124,11 @@ void ErrorReportTest::realErrorBox()
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     qint64 windowIcon = 0;
     bool seen = false;
-    // The box runs its own modal loop; the timer fires inside it.
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr)
-            return;
-        seen = true;
-        title = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        windowIcon = box->windowIcon().cacheKey();
-        box->accept();
+    InspectNextBox(seen, [&](QMessageBox& box) {
+        title = box.windowTitle();
+        text = box.text();
+        icon = box.icon();
+        windowIcon = box.windowIcon().cacheKey();
     });
     Application.Dispatch([] { throw EConvertError(u"Error"); });
     QVERIFY(seen);
@@ -145,17 +159,13 @@ void ErrorReportTest::longMessageShownWhole()
     int scrollRange = -1;
     int needed = 0; // the width the text needs, and the width it has
     int given = 0;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr)
-            return;
-        seen = true;
-        text = box->text();
-        frame = box->frameGeometry();
-        screen = box->screen()->availableGeometry();
+    InspectNextBox(seen, [&](QMessageBox& box) {
+        text = box.text();
+        frame = box.frameGeometry();
+        screen = box.screen()->availableGeometry();
         // Shown in Qt's label or in a text view.
-        const auto* label = box->findChild<QLabel*>(u"qt_msgbox_label"_s);
-        const auto* view = box->findChild<QTextEdit*>();
+        const auto* label = box.findChild<QLabel*>(u"qt_msgbox_label"_s);
+        const auto* view = box.findChild<QTextEdit*>();
         if (label != nullptr && label->isVisible()) {
             shown = label->text();
             scrollRange = 0;
@@ -168,9 +178,8 @@ void ErrorReportTest::longMessageShownWhole()
             given = view->viewport()->width();
         }
         QGuiApplication::clipboard()->clear();
-        QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
         copied = QGuiApplication::clipboard()->text();
-        box->accept();
     });
     Press(*form, u"+"_s);
     QVERIFY(seen);
