@@ -7,12 +7,19 @@
 #include "WindowSystem.h"
 
 #include <QScreen>
+#include <QShowEvent>
 #include <QWindow>
 
 TForm::TForm(QWidget* parent)
     : QMainWindow(parent)
 {
     setWindowFlags(FrameFlags());
+    FUnmaximizeTimer.setSingleShot(true);
+    FUnmaximizeTimer.setInterval(1000);
+    connect(&FUnmaximizeTimer, &QTimer::timeout, this, &TForm::CheckUnmaximized);
+    FMaximizeCheck.setSingleShot(true);
+    FMaximizeCheck.setInterval(1000);
+    connect(&FMaximizeCheck, &QTimer::timeout, this, &TForm::CheckMaximized);
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle value)
@@ -48,6 +55,7 @@ void TForm::SetWindowState(TWindowState value)
             return;
         // Back to where it was before it was maximized.
         FHeld = false;
+        StopUnmaximizing();
         FreeSize();
         setGeometry(FNormalGeometry);
     }
@@ -134,9 +142,13 @@ void TForm::ApplyFrame()
         // A sizeable frame: the window manager maximizes the window itself
         // again, and restores it later to where it was before.
         FHeld = false;
+        StopUnmaximizing();
         if (!(windowState() & Qt::WindowMaximized)) {
             setGeometry(FNormalGeometry);
             SetNativeState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+            // mutter now and then leaves the request unanswered: it is made
+            // again if the window is not maximized a second later.
+            FMaximizeCheck.start();
         }
         return;
     }
@@ -192,6 +204,11 @@ void TForm::Hold()
     if (windowState() & maximizedStates)
         SetNativeState(windowState() & ~maximizedStates);
     FitHeld();
+    // The window manager may see the fixed size before the request: KWin
+    // then keeps the window in its maximized state. A second later it is
+    // looked at again.
+    if (FSystemState & Qt::WindowMaximized)
+        FUnmaximizeTimer.start();
 }
 
 void TForm::FitHeld()
@@ -202,7 +219,13 @@ void TForm::FitHeld()
     const QRect area = screen()->availableGeometry();
     FHeldFramePosition = area.topLeft();
     FHeldFrame = HeldFrame();
-    setFixedSize(area.size().shrunkBy(FHeldFrame));
+    const QSize size = area.size().shrunkBy(FHeldFrame);
+    if (FUnmaximizing) {
+        FreeSize();
+        resize(size);
+    } else {
+        setFixedSize(size);
+    }
     if (windowHandle() != nullptr)
         windowHandle()->setFramePosition(FHeldFramePosition);
 }
@@ -247,6 +270,71 @@ void TForm::changeEvent(QEvent* event)
             ApplySizeLimits();
     }
     QMainWindow::changeEvent(event);
+}
+
+void TForm::showEvent(QShowEvent* event)
+{
+    // The native window's own state events tell what the window manager
+    // reports, apart from what the program asked for.
+    if (windowHandle() != nullptr)
+        windowHandle()->installEventFilter(this);
+    QMainWindow::showEvent(event);
+}
+
+void TForm::CheckUnmaximized()
+{
+    if (!FHeld || FUnmaximizing) {
+        // No answer to the request made again: the size is fixed as it is.
+        StopUnmaximizing();
+        return;
+    }
+    if (!(FSystemState & Qt::WindowMaximized))
+        return;
+    // The request is made again with the size free, and the size fixed once
+    // the window is out of the maximized state. The window system sends a
+    // request only for a state that differs from the last one asked for.
+    FUnmaximizing = true;
+    FitHeld();
+    SetNativeState(windowState() | Qt::WindowMaximized);
+    SetNativeState(windowState() & ~maximizedStates);
+    FUnmaximizeTimer.start();
+}
+
+void TForm::CheckMaximized()
+{
+    if (FHeld || SizeFixed() || (FSystemState & Qt::WindowMaximized))
+        return;
+    // The window system sends a request only for a state that differs from
+    // the last one asked for.
+    if (windowState() & Qt::WindowMaximized)
+        SetNativeState(windowState() & ~Qt::WindowMaximized);
+    SetNativeState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+}
+
+void TForm::StopUnmaximizing()
+{
+    FUnmaximizeTimer.stop();
+    if (!FUnmaximizing)
+        return;
+    FUnmaximizing = false;
+    if (FHeld)
+        FitHeld();
+}
+
+bool TForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::WindowStateChange && event->spontaneous()) {
+        FSystemState = windowHandle()->windowStates();
+        if (FSystemState & Qt::WindowMaximized)
+            FMaximizeCheck.stop();
+        if (FUnmaximizing && !(FSystemState & Qt::WindowMaximized))
+            StopUnmaximizing();
+        else if (FHeld && !FUnmaximizing && (FSystemState & Qt::WindowMaximized))
+            // Looked at again in a second: openbox takes a window of fixed
+            // size out of its maximized state by itself.
+            FUnmaximizeTimer.start();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TForm::moveEvent(QMoveEvent* event)

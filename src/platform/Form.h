@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QMargins>
 #include <QRect>
+#include <QTimer>
 
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable };
 
@@ -46,6 +47,8 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -61,6 +64,9 @@ private:
     void LeaveFullScreen();
     QMargins HeldFrame() const;
     void FitHeldToFrame();
+    void CheckUnmaximized();
+    void CheckMaximized();
+    void StopUnmaximizing();
 
     TFormBorderStyle FBorderStyle = bsSizeable;
     TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
@@ -72,5 +78,12 @@ private:
     QPoint FHeldFramePosition;  // where its frame was put
     QMargins FHeldFrame;        // the frame it was fitted to
     bool FFramePending = false; // a new frame, whose extents the window manager may not have told yet
+    // The state the window manager last reported, and whether a held window
+    // waits for it to take the window out of its maximized state a second
+    // time, its size free.
+    Qt::WindowStates FSystemState = Qt::WindowNoState;
+    bool FUnmaximizing = false;
+    QTimer FUnmaximizeTimer;
+    QTimer FMaximizeCheck; // unlocking asked the window manager to maximize the window
     bool FSettingState = false;
 };
