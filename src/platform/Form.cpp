@@ -14,11 +14,12 @@ TForm::TForm(QWidget* parent)
     : QMainWindow(parent)
 {
     setWindowFlags(FrameFlags());
-    FUnmaximizeTimer.setSingleShot(true);
-    FUnmaximizeTimer.setInterval(1000);
+    // A window manager's answer is looked at a second after the request.
+    for (QTimer* check : {&FUnmaximizeTimer, &FMaximizeCheck}) {
+        check->setSingleShot(true);
+        check->setInterval(1000);
+    }
     connect(&FUnmaximizeTimer, &QTimer::timeout, this, &TForm::CheckUnmaximized);
-    FMaximizeCheck.setSingleShot(true);
-    FMaximizeCheck.setInterval(1000);
     connect(&FMaximizeCheck, &QTimer::timeout, this, &TForm::CheckMaximized);
 }
 
@@ -291,12 +292,10 @@ void TForm::CheckUnmaximized()
     if (!(FSystemState & Qt::WindowMaximized))
         return;
     // The request is made again with the size free, and the size fixed once
-    // the window is out of the maximized state. The window system sends a
-    // request only for a state that differs from the last one asked for.
+    // the window is out of the maximized state.
     FUnmaximizing = true;
     FitHeld();
-    SetNativeState(windowState() | Qt::WindowMaximized);
-    SetNativeState(windowState() & ~maximizedStates);
+    AskStateAgain(windowState() & ~maximizedStates);
     FUnmaximizeTimer.start();
 }
 
@@ -304,11 +303,16 @@ void TForm::CheckMaximized()
 {
     if (FHeld || SizeFixed() || (FSystemState & Qt::WindowMaximized))
         return;
+    AskStateAgain((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+}
+
+void TForm::AskStateAgain(Qt::WindowStates state)
+{
     // The window system sends a request only for a state that differs from
     // the last one asked for.
-    if (windowState() & Qt::WindowMaximized)
-        SetNativeState(windowState() & ~Qt::WindowMaximized);
-    SetNativeState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    if (windowState() == state)
+        SetNativeState(state ^ Qt::WindowMaximized);
+    SetNativeState(state);
 }
 
 void TForm::StopUnmaximizing()
@@ -325,11 +329,12 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == windowHandle() && event->type() == QEvent::WindowStateChange && event->spontaneous()) {
         FSystemState = windowHandle()->windowStates();
-        if (FSystemState & Qt::WindowMaximized)
+        const bool maximized = FSystemState.testFlag(Qt::WindowMaximized);
+        if (maximized)
             FMaximizeCheck.stop();
-        if (FUnmaximizing && !(FSystemState & Qt::WindowMaximized))
+        if (FUnmaximizing && !maximized)
             StopUnmaximizing();
-        else if (FHeld && !FUnmaximizing && (FSystemState & Qt::WindowMaximized))
+        else if (FHeld && !FUnmaximizing && maximized)
             // Looked at again in a second: openbox takes a window of fixed
             // size out of its maximized state by itself.
             FUnmaximizeTimer.start();

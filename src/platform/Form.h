@@ -66,6 +66,7 @@ private:
     void FitHeldToFrame();
     void CheckUnmaximized();
     void CheckMaximized();
+    void AskStateAgain(Qt::WindowStates state);
     void StopUnmaximizing();
 
     TFormBorderStyle FBorderStyle = bsSizeable;
