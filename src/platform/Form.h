@@ -6,17 +6,19 @@
 // state are set through small setters that take effect at once, also on a
 // window that is already shown.
 //
-// Only a sizeable frame lets the user change the window's size: with a single
-// frame or none the window keeps the size it has, maximized or not. The
-// window manager may still change the window's state (a pager or the system
-// restoring it); the window then keeps the size of its new state.
+// What the window manager makes of them is negotiated by the window-state
+// machine (WindowStateMachine.h): the form feeds it the program's requests
+// and the window manager's news, and carries out what it decides. The
+// negotiation is logged to the category calculator.window, off by default.
 #pragma once
+
+#include "WindowStateMachine.h"
 
 #include <QFlags>
 #include <QMainWindow>
-#include <QMargins>
-#include <QRect>
 #include <QTimer>
+
+#include <deque>
 
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable };
 
@@ -38,7 +40,8 @@ public:
     TBorderIcons BorderIcons() const { return FBorderIcons; }
     void SetBorderIcons(TBorderIcons value);
 
-    TWindowState WindowState() const;
+    // A minimized window reports the state it shows again when restored.
+    TWindowState WindowState() const { return FStateMachine.Maximized() ? wsMaximized : wsNormal; }
     void SetWindowState(TWindowState value);
 
     // Sizes the window so that the area below the menu bar is width x height.
@@ -46,45 +49,22 @@ public:
     void CenterOnScreen();
 
 protected:
-    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    bool SizeFixed() const { return FBorderStyle != bsSizeable; }
     Qt::WindowFlags FrameFlags() const;
     void ApplyFrame();
-    void ApplySizeLimits();
-    void FreeSize();
-    void SetNativeState(Qt::WindowStates state);
-    void Hold();
-    void FitHeld();
-    void LeaveFullScreen();
-    QMargins HeldFrame() const;
-    void FitHeldToFrame();
-    void CheckUnmaximized();
-    void CheckMaximized();
-    void AskStateAgain(Qt::WindowStates state);
-    void StopUnmaximizing();
+    void Feed(const TWindowEvent& event);
+    void Carry(const TWindowAction& action);
 
     TFormBorderStyle FBorderStyle = bsSizeable;
     TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
-    // Where the window manager keeps no window maximized whose size is fixed
-    // (X11), a maximized window of fixed size is held over the maximized area
-    // by the program itself, as a normal window of that area's size.
-    bool FHeld = false;
-    QRect FNormalGeometry;      // where a held window goes back to
-    QPoint FHeldFramePosition;  // where its frame was put
-    QMargins FHeldFrame;        // the frame it was fitted to
-    bool FFramePending = false; // a new frame, whose extents the window manager may not have told yet
-    // The state the window manager last reported, and whether a held window
-    // waits for it to take the window out of its maximized state a second
-    // time, its size free.
-    Qt::WindowStates FSystemState = Qt::WindowNoState;
-    bool FUnmaximizing = false;
-    QTimer FUnmaximizeTimer;
-    QTimer FMaximizeCheck; // unlocking asked the window manager to maximize the window
-    bool FSettingState = false;
+    TWindowStateMachine FStateMachine;
+    std::deque<TWindowEvent> FEvents; // fed while the machine's last actions are carried out
+    bool FFeeding = false;
+    QTimer FDeadline;
 };

@@ -14,7 +14,9 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
 
+class QByteArray;
 class QWidget;
 
 struct TCaptionColors {
@@ -66,8 +68,18 @@ bool KeepsFixedSizeMaximized();
 
 // Asks the window manager for a window state. The program's own request is
 // granted whatever the frame offers the user: a window whose frame has no
-// maximize button is still maximized when the program asks.
-void RequestWindowState(QWidget& window, Qt::WindowStates state);
+// maximize button is still maximized when the program asks. again: the state
+// was asked for already and not granted; Qt would not send it a second time.
+void RequestWindowState(QWidget& window, Qt::WindowStates state, bool again);
+
+// Asks the window manager for the extents of the shown window's new frame,
+// where it takes such requests (EWMH); its answer, like its news of any new
+// frame, comes as a native event that FrameExtentsIn reads.
+void RequestFrameExtents(QWidget& window);
+
+// The extents the window manager gives the window's frame, when message is
+// its news of them; in device-independent pixels.
+std::optional<QMargins> FrameExtentsIn(QWidget& window, const QByteArray& eventType, void* message);
 
 // A request made of the system, as tests see it: a system may ignore it
 // (wine plays no sound and draws no caption colours).

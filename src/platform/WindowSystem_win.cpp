@@ -257,10 +257,25 @@ bool KeepsFixedSizeMaximized()
     return true;
 }
 
-void RequestWindowState(QWidget& window, Qt::WindowStates state)
+void RequestWindowState(QWidget& window, Qt::WindowStates state, bool again)
 {
     // Windows maximizes a window without a maximize button as well.
-    window.setWindowState(state);
+    const auto handle = reinterpret_cast<HWND>(window.internalWinId());
+    if (!again || handle == nullptr) {
+        window.setWindowState(state);
+        return;
+    }
+    ShowWindow(handle, (state & Qt::WindowMaximized) ? SW_MAXIMIZE : SW_RESTORE);
+}
+
+void RequestFrameExtents(QWidget& /*window*/)
+{
+    // The system settles a frame as it makes it: FrameMarginsBeforeShow.
+}
+
+std::optional<QMargins> FrameExtentsIn(QWidget& /*window*/, const QByteArray& /*eventType*/, void* /*message*/)
+{
+    return std::nullopt;
 }
 
 void SetSystemRequestObserver(std::function<void(const TSystemRequest&)> observer)

@@ -20,9 +20,13 @@ from Xlib import X, Xutil
 
 import xharness
 from calcfacts import CAPTION, CLIENT, LOCK_ITEM, PICTURE_ITEM
-from xharness import MAXIMIZED, eventually, settle, wait_for
+from xharness import MAXIMIZED, eventually, wait_for
 
 CALCULATOR = os.environ["CALCULATOR"]
+# The program's log of its negotiation with the window manager, and the line
+# that ends each of its steps: "= PHASE settled" or "= PHASE waiting".
+WINDOW_LOG = "calculator.window.debug=true"
+PHASE_LINE = "calculator.window: = "
 PICTURE = os.environ["PICTURE"]
 PICTURE_REFERENCE = os.environ["PICTURE_REFERENCE"]
 
@@ -73,14 +77,31 @@ class WindowMenuTest(unittest.TestCase):
         self.start()
 
     def start(self):
-        self.program = self.s.launch([CALCULATOR])
+        # The program logs what it asks of the window manager and what it is
+        # told, and when it has all the answers it waits for: the steps wait
+        # for that.
+        self.program, self.log = self.s.launch_logging([CALCULATOR], WINDOW_LOG)
         self.window = self.s.wait_client(lambda w, t: t == CAPTION, "the calculator window")
         # Watch for the window being unmapped while its frame changes.
         self.window.change_attributes(event_mask=X.StructureNotifyMask)
         self.s.d.sync()
-        settle(0.3)
         # The menu bar takes what the client area leaves of the window.
+        wait_for(lambda: self.window.get_geometry().height > CLIENT[1], "the menu bar")
         self.menu_bar_height = self.window.get_geometry().height - CLIENT[1]
+        self.addCleanup(self.print_log_on_failure, self.log)
+
+    def print_log_on_failure(self, log):
+        outcome = getattr(self, "_outcome", None)
+        if outcome is not None and not outcome.success:
+            print("\nThe program's window log:\n" + "\n".join(log.lines()), file=sys.stderr)
+
+    def settled(self, since):
+        """Waits until the program has logged, after line since, that it waits
+        for no answer of the window manager."""
+        def answered():
+            phases = [line for line in self.log.lines(since) if line.startswith(PHASE_LINE)]
+            return phases and phases[-1].endswith(" settled")
+        wait_for(answered, "the program to have its answers from the window manager", timeout=30)
 
     def close(self):
         self.s.close_window(self.window)
@@ -214,12 +235,16 @@ class WindowMenuTest(unittest.TestCase):
                     self.start()
                 start = self.s.geometry(self.window)
                 for done, (step, locked, area) in enumerate(order, 1):
+                    since = self.log.mark()
                     steps[step]()
-                    # The window manager's answer to a request that changes
-                    # nothing is nothing: give it the time it takes to answer.
-                    settle(0.5)
+                    if step in ("lock", "picture"):
+                        self.settled(since)
+                    else:
+                        # The window manager has handled the request; what it
+                        # changed reaches the program, which answers in turn.
+                        self.s.requests_handled(self.window)
                     with self.subTest(after=[name for name, _, _ in order[:done]]):
-                        eventually(lambda: self.assert_step(locked, area, start), timeout=10)
+                        eventually(lambda: self.assert_step(locked, area, start), timeout=15)
 
     def test_picture_mode_after_lock_covers_the_screen(self):
         self.choose(LOCK_ITEM)
@@ -271,7 +296,7 @@ class PictureModeTest(unittest.TestCase):
                 self.addCleanup(s.close)
                 s.launch([CALCULATOR])
                 window = s.wait_client(lambda w, t: t == CAPTION, "the calculator window")
-                settle(0.3)
+                wait_for(lambda: window.get_geometry().height > CLIENT[1], "the menu bar")
                 menu_bar_height = window.get_geometry().height - CLIENT[1]
                 s.choose(window, menu_bar_height, PICTURE_ITEM)
                 wait_for(lambda: s.geometry(window) == (0, 0, *screen), "the window to cover the screen")

@@ -27,6 +27,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 
 from Xlib import X, XK, display, protocol
@@ -329,6 +330,12 @@ class Session:
         self.processes.append(process)
         return process
 
+    def launch_logging(self, argv, rules, **extra_env):
+        """Starts a program with the logging categories that rules (QT_LOGGING_RULES)
+        turns on; returns the process and a ProgramLog that reads its output."""
+        process = self.launch(argv, QT_LOGGING_RULES=rules, **extra_env)
+        return process, ProgramLog(process.stdout)
+
     def _start_openbox(self):
         with open("/etc/xdg/openbox/rc.xml", encoding="utf-8") as f:
             config = f.read()
@@ -594,6 +601,34 @@ class Session:
         xtest.fake_input(self.d, X.KeyPress, code)
         xtest.fake_input(self.d, X.KeyRelease, code)
         self.d.sync()
+
+
+class ProgramLog:
+    """A program's output, line by line, as it comes: a thread reads it, so
+    that the program never waits for the pipe."""
+
+    def __init__(self, stream):
+        self._lines = []
+        self._lock = threading.Lock()
+        self._thread = threading.Thread(target=self._read, args=(stream,), daemon=True)
+        self._thread.start()
+
+    def _read(self, stream):
+        try:
+            for raw in iter(stream.readline, b""):
+                with self._lock:
+                    self._lines.append(raw.decode("utf-8", "replace").rstrip("\n"))
+        except (OSError, ValueError):
+            pass  # closed as the program is stopped
+
+    def lines(self, since=0):
+        with self._lock:
+            return self._lines[since:]
+
+    def mark(self):
+        """The number of lines so far, for lines(since=...)."""
+        with self._lock:
+            return len(self._lines)
 
 
 class _ProcessGroup:
