@@ -15,7 +15,8 @@ set -euo pipefail
 
 purpose=${1:-run}
 
-run_packages=(g++ cmake make qt6-base-dev qt6-translations-l10n)
+# libxcb: the EWMH requests and news Qt leaves out (src/platform/WindowSystem_unix.cpp).
+run_packages=(g++ cmake make pkgconf qt6-base-dev qt6-translations-l10n libxcb1-dev)
 # Headless start needs an X server of its own.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     run_packages+=(xvfb xauth)
@@ -24,7 +25,7 @@ fi
 # Cross-building for Windows: mingw-w64, Debian's Qt for its host tools
 # (moc, rcc, uic), and what fetching and building Qt's source takes.
 windows_packages=(
-    g++ cmake make ninja-build qt6-base-dev qt6-translations-l10n
+    g++ cmake make ninja-build pkgconf qt6-base-dev qt6-translations-l10n libxcb1-dev
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     dpkg-dev xz-utils
     # The installer, and the notices of what the program bundles.
@@ -63,7 +64,7 @@ test_packages=(
 # The start-up benchmark: its X servers and window manager (driven through the X11 tests' harness,
 # in Python with python3-xlib), and valgrind to count instructions.
 bench_packages=(
-    g++ cmake make qt6-base-dev qt6-translations-l10n qt6-gtk-platformtheme
+    g++ cmake make pkgconf qt6-base-dev qt6-translations-l10n libxcb1-dev qt6-gtk-platformtheme
     libbenchmark-dev libx11-dev libxdamage-dev xvfb openbox valgrind python3 python3-xlib
 )
 

@@ -161,19 +161,33 @@ void TForm::Carry(const TWindowAction& action)
 
 void TForm::showEvent(QShowEvent* event)
 {
-    // The native window's own state events are the window manager's news,
-    // apart from what the program asked for.
     if (windowHandle() != nullptr)
         windowHandle()->installEventFilter(this);
     QMainWindow::showEvent(event);
-    Feed({.Kind = TWindowEvent::GeometryReported, .Geometry = geometry()});
+    FReportedGeometry = geometry();
+    Feed({.Kind = TWindowEvent::GeometryReported, .Geometry = FReportedGeometry});
 }
 
 bool TForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == windowHandle() && event->type() == QEvent::WindowStateChange && event->spontaneous())
+    // Only the native window's own events tell what the window manager did:
+    // the widget hears of no answer that matches the request it made. Qt
+    // takes the news first, so that the form's answer starts from it.
+    const QEvent::Type type = event->type();
+    if (watched != windowHandle() || !event->spontaneous()
+        || (type != QEvent::WindowStateChange && type != QEvent::Move && type != QEvent::Resize))
+        return QMainWindow::eventFilter(watched, event);
+    watched->event(event);
+    if (type == QEvent::WindowStateChange) {
         Feed({.Kind = TWindowEvent::StateReported, .State = windowHandle()->windowStates()});
-    return QMainWindow::eventFilter(watched, event);
+    } else {
+        if (type == QEvent::Move)
+            FReportedGeometry.moveTopLeft(static_cast<QMoveEvent*>(event)->pos());
+        else
+            FReportedGeometry.setSize(static_cast<QResizeEvent*>(event)->size());
+        Feed({.Kind = TWindowEvent::GeometryReported, .Geometry = FReportedGeometry});
+    }
+    return true;
 }
 
 bool TForm::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
@@ -181,18 +195,4 @@ bool TForm::nativeEvent(const QByteArray& eventType, void* message, qintptr* res
     if (const std::optional<QMargins> extents = FrameExtentsIn(*this, eventType, message))
         Feed({.Kind = TWindowEvent::ExtentsReported, .Extents = *extents});
     return QMainWindow::nativeEvent(eventType, message, result);
-}
-
-void TForm::moveEvent(QMoveEvent* event)
-{
-    QMainWindow::moveEvent(event);
-    if (event->spontaneous() && windowHandle() != nullptr)
-        Feed({.Kind = TWindowEvent::GeometryReported, .Geometry = windowHandle()->geometry()});
-}
-
-void TForm::resizeEvent(QResizeEvent* event)
-{
-    QMainWindow::resizeEvent(event);
-    if (event->spontaneous() && windowHandle() != nullptr)
-        Feed({.Kind = TWindowEvent::GeometryReported, .Geometry = windowHandle()->geometry()});
 }

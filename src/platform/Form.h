@@ -52,8 +52,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     void showEvent(QShowEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     Qt::WindowFlags FrameFlags() const;
@@ -66,5 +64,6 @@ private:
     TWindowStateMachine FStateMachine;
     std::deque<TWindowEvent> FEvents; // fed while the machine's last actions are carried out
     bool FFeeding = false;
+    QRect FReportedGeometry; // as the window manager last reported it
     QTimer FDeadline;
 };

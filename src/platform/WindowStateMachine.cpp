@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <array>
 #include <utility>
 
 namespace {
@@ -44,23 +45,21 @@ std::vector<TWindowAction> TWindowStateMachine::Handle(const TWindowEvent& event
     return std::exchange(FActions, {});
 }
 
+using enum TWindowPhase;
+
 bool TWindowStateMachine::HeldPhase() const
 {
-    return FPhase == TWindowPhase::Leaving || FPhase == TWindowPhase::Framing || FPhase == TWindowPhase::Placing
-        || FPhase == TWindowPhase::Held;
+    return FPhase == Leaving || FPhase == Framing || FPhase == Placing || FPhase == Held;
 }
 
 bool TWindowStateMachine::Maximized() const
 {
-    if (HeldPhase())
-        return true;
-    return ((FPhase == TWindowPhase::Asking ? FWanted : FReported) & maximizedStates) != 0;
+    return HeldPhase() || ((FPhase == Asking ? FWanted : FReported) & maximizedStates);
 }
 
 bool TWindowStateMachine::Waiting() const
 {
-    return FPhase == TWindowPhase::Asking || FPhase == TWindowPhase::Leaving || FPhase == TWindowPhase::Framing
-        || FPhase == TWindowPhase::Placing;
+    return FPhase == Asking || FPhase == Leaving || FPhase == Framing || FPhase == Placing;
 }
 
 bool TWindowStateMachine::MustLeave(Qt::WindowStates reported) const
@@ -84,13 +83,12 @@ void TWindowStateMachine::Rest()
 {
     if (!SizeFixed()) {
         FreeSize();
-        Become(TWindowPhase::Free);
+        Become(Free);
     } else if (FReported & Qt::WindowMinimized) {
-        // Fixed once it is shown again, at the size it then has.
-        Become(TWindowPhase::Fixed);
+        Become(Fixed); // fixed once it is shown again, at the size it then has
     } else if (!(FReported & maximizedStates)) {
         FixSize(FGeometry.size());
-        Become(TWindowPhase::Fixed);
+        Become(Fixed);
     } else if (FTraits.KeepsFixedSizeMaximized) {
         // A fixed frame offers neither sizing nor a way out of the maximized
         // state; limits would only keep the window from filling a new frame.
@@ -108,8 +106,7 @@ void TWindowStateMachine::Hold()
     if (MustLeave(FReported)) {
         FreeSize();
         Ask(FReported & ~maximizedStates);
-        FAttempts = 1;
-        Wait(TWindowPhase::Leaving);
+        Await(Leaving);
         return;
     }
     // A maximize request not answered yet is taken back.
@@ -122,14 +119,18 @@ void TWindowStateMachine::Hold()
 void TWindowStateMachine::Fit()
 {
     const QRect target = Target();
-    FixSize(target.size());
     if (FGeometry == target) {
-        Become(TWindowPhase::Held);
+        FixSize(target.size());
+        Become(Held);
         return;
     }
+    // Placed before its size is fixed: the toolkit would first resize it
+    // where it last heard it was, which may be old news by then.
+    if (FFixedSize != target.size())
+        FreeSize();
     Place(target);
-    FAttempts = 1;
-    Wait(TWindowPhase::Placing);
+    FixSize(target.size());
+    Await(Placing);
 }
 
 // A sizeable frame again: the window manager maximizes the window itself, and
@@ -140,49 +141,30 @@ void TWindowStateMachine::Regain()
     Place(FNormalGeometry);
     FWanted = (FReported & ~(maximizedStates | Qt::WindowMinimized)) | Qt::WindowMaximized;
     Ask(FWanted);
-    FAttempts = 1;
-    Wait(TWindowPhase::Asking);
+    Await(Asking);
 }
 
 void TWindowStateMachine::OnFrame(TFrameKind frame)
 {
     FFrame = frame;
-    if (!SizeFixed()) {
-        if (HeldPhase())
-            Regain();
-        else if (FPhase == TWindowPhase::Asking)
+    if (FPhase == Asking) {
+        if (!SizeFixed())
             FreeSize();
-        else
-            Rest();
-        return;
-    }
-    switch (FPhase) {
-    case TWindowPhase::Free:
-    case TWindowPhase::Fixed:
-    case TWindowPhase::Maximized:
+        else if (!FTraits.KeepsFixedSizeMaximized && (FWanted & maximizedStates))
+            Hold(); // picture mode from a normal window
+    } else if (!HeldPhase()) {
         Rest();
-        return;
-    case TWindowPhase::Asking:
-        // Picture mode from a normal window: held at once.
-        if (!FTraits.KeepsFixedSizeMaximized && (FWanted & maximizedStates))
-            Hold();
-        return;
-    case TWindowPhase::Leaving:
-        return; // fitted once out of the maximized state
-    case TWindowPhase::Framing:
-    case TWindowPhase::Placing:
-    case TWindowPhase::Held:
-        if (frame == TFrameKind::None) {
-            Fit();
-        } else if (MustLeave(FReported)) {
-            Hold();
-        } else {
-            // The window manager moves the window into its new frame before it
-            // tells the frame's extents: the window waits for them.
-            Emit(TWindowAction::AskFrameExtents);
-            Wait(TWindowPhase::Framing);
-        }
-        return;
+    } else if (!SizeFixed()) {
+        Regain();
+    } else if (FPhase == Leaving) {
+        // Fitted once out of the maximized state.
+    } else if (frame == TFrameKind::None || MustLeave(FReported)) {
+        Hold();
+    } else {
+        // The window manager moves the window into its new frame before it
+        // tells the frame's extents: the window waits for them.
+        Emit(TWindowAction::AskFrameExtents);
+        Await(Framing);
     }
 }
 
@@ -190,22 +172,21 @@ void TWindowStateMachine::OnWanted(Qt::WindowStates state)
 {
     const bool maximize = state & Qt::WindowMaximized;
     if (HeldPhase()) {
-        if (maximize)
-            return;
-        if (FPhase == TWindowPhase::Leaving) {
+        if (maximize) {
+        } else if (FPhase == Leaving) {
             FWanted = FReported & ~maximizedStates;
-            FPhase = TWindowPhase::Asking;
-            return;
+            FPhase = Asking;
+        } else {
+            // Back to where it was before it was maximized, at that size.
+            FixSize(FNormalGeometry.size());
+            Place(FNormalGeometry);
+            Become(Fixed);
         }
-        // Back to where it was before it was maximized, at that size.
-        FixSize(FNormalGeometry.size());
-        Place(FNormalGeometry);
-        Become(TWindowPhase::Fixed);
         return;
     }
     const Qt::WindowStates wanted = maximize ? (FReported & ~Qt::WindowMinimized) | Qt::WindowMaximized
                                              : FReported & ~(maximizedStates | Qt::WindowMinimized);
-    if (wanted == (FPhase == TWindowPhase::Asking ? FWanted : FReported))
+    if (wanted == (FPhase == Asking ? FWanted : FReported))
         return;
     if (maximize && SizeFixed() && !FTraits.KeepsFixedSizeMaximized) {
         Hold();
@@ -216,36 +197,20 @@ void TWindowStateMachine::OnWanted(Qt::WindowStates state)
         FreeSize();
     FWanted = wanted;
     Ask(wanted);
-    FAttempts = 1;
-    Wait(TWindowPhase::Asking);
+    Await(Asking);
 }
 
 void TWindowStateMachine::OnReported(Qt::WindowStates state)
 {
     FReported = state;
     FAsked = state; // as the toolkit takes it
-    switch (FPhase) {
-    case TWindowPhase::Free:
-        return;
-    case TWindowPhase::Fixed:
-    case TWindowPhase::Maximized:
+    if (FPhase == Fixed || FPhase == TWindowPhase::Maximized
+        || (FPhase == Asking && (state & maximizedStates) == (FWanted & maximizedStates)))
         Rest();
-        return;
-    case TWindowPhase::Asking:
-        if ((state & maximizedStates) == (FWanted & maximizedStates))
-            Rest();
-        return;
-    case TWindowPhase::Leaving:
-        if (!MustLeave(state))
-            Fit();
-        return;
-    case TWindowPhase::Framing:
-    case TWindowPhase::Placing:
-    case TWindowPhase::Held:
-        if (MustLeave(state))
-            Hold();
-        return;
-    }
+    else if (FPhase == Leaving && !MustLeave(state))
+        Fit();
+    else if (HeldPhase() && FPhase != Leaving && MustLeave(state))
+        Hold();
 }
 
 void TWindowStateMachine::OnExtents(QMargins extents)
@@ -254,10 +219,7 @@ void TWindowStateMachine::OnExtents(QMargins extents)
     FExtents = extents;
     FExtentsKnown = true;
     // mutter leaves the extents of a frame it has taken away.
-    if (FFrame == TFrameKind::None)
-        return;
-    if (FPhase == TWindowPhase::Framing
-        || (changed && (FPhase == TWindowPhase::Placing || FPhase == TWindowPhase::Held)))
+    if (FFrame != TFrameKind::None && (FPhase == Framing || (changed && (FPhase == Placing || FPhase == Held))))
         Fit();
 }
 
@@ -267,77 +229,44 @@ void TWindowStateMachine::OnGeometry(QRect geometry)
         return;
     FGeometry = geometry;
     const bool normal = !(FReported & (maximizedStates | Qt::WindowMinimized));
-    switch (FPhase) {
-    case TWindowPhase::Free:
-        if (normal)
-            FNormalGeometry = geometry;
-        return;
-    case TWindowPhase::Fixed:
+    if ((FPhase == Free || FPhase == Fixed) && normal)
+        FNormalGeometry = geometry;
+    if (FPhase == Fixed && normal) {
         // The window manager or the system changed its state: it keeps the
         // size of its new state.
-        if (normal) {
-            FNormalGeometry = geometry;
-            FixSize(geometry.size());
-        }
-        return;
-    case TWindowPhase::Placing:
-        // Answers to the requests before the last are passed over.
-        if (geometry == Target())
-            Become(TWindowPhase::Held);
-        return;
-    case TWindowPhase::Held:
+        FixSize(geometry.size());
+    } else if (FPhase == Placing && geometry == Target()) {
+        Become(Held); // answers to the requests before the last are passed over
+    } else if (FPhase == Held && geometry != Target()) {
         // The window manager moved it, as it does while it takes it out of its
         // maximized state: it goes back in place.
-        if (geometry != Target()) {
-            Place(Target());
-            FAttempts = 1;
-            Wait(TWindowPhase::Placing);
-        }
-        return;
-    case TWindowPhase::Maximized:
-    case TWindowPhase::Asking:
-    case TWindowPhase::Leaving:
-    case TWindowPhase::Framing:
-        return;
+        Place(Target());
+        Await(Placing);
     }
 }
 
 void TWindowStateMachine::OnDeadline()
 {
-    switch (FPhase) {
-    case TWindowPhase::Asking:
-    case TWindowPhase::Leaving: {
-        const Qt::WindowStates wanted = FPhase == TWindowPhase::Asking ? FWanted : FReported & ~maximizedStates;
-        if (FAttempts < attemptsAllowed) {
-            ++FAttempts;
-            Ask(wanted);
-            Wait(FPhase);
-        } else if (FPhase == TWindowPhase::Asking) {
+    const bool again = FAttempts < attemptsAllowed;
+    ++FAttempts;
+    if (FPhase == Asking || FPhase == Leaving) {
+        if (again) {
+            Ask(FPhase == Asking ? FWanted : FReported & ~maximizedStates);
+            Emit(TWindowAction::ArmDeadline);
+        } else if (FPhase == Asking) {
             Rest(); // not granted: the window stays as reported
         } else {
             Fit(); // held all the same
         }
-        return;
-    }
-    case TWindowPhase::Framing:
+    } else if (FPhase == Framing) {
         Fit(); // no new extents: the frame kept the old ones
-        return;
-    case TWindowPhase::Placing:
+    } else if (FPhase == Placing && again && FGeometry != Target()) {
         // The window manager put it elsewhere, after the request or while it
         // answered it: asked once more, then left there.
-        if (FGeometry != Target() && FAttempts < attemptsAllowed) {
-            ++FAttempts;
-            Place(Target());
-            Wait(TWindowPhase::Placing);
-        } else {
-            Become(TWindowPhase::Held);
-        }
-        return;
-    case TWindowPhase::Free:
-    case TWindowPhase::Fixed:
-    case TWindowPhase::Maximized:
-    case TWindowPhase::Held:
-        return;
+        Place(Target());
+        Emit(TWindowAction::ArmDeadline);
+    } else if (FPhase == Placing) {
+        Become(Held);
     }
 }
 
@@ -349,18 +278,16 @@ void TWindowStateMachine::Ask(Qt::WindowStates state)
 
 void TWindowStateMachine::FixSize(QSize size)
 {
-    if (size == FFixedSize)
-        return;
+    if (size != FFixedSize)
+        Emit(TWindowAction::FixSize, {}, QRect(QPoint(), size));
     FFixedSize = size;
-    Emit(TWindowAction::FixSize, {}, QRect(QPoint(), size));
 }
 
 void TWindowStateMachine::FreeSize()
 {
-    if (!FFixedSize.isValid())
-        return;
+    if (FFixedSize.isValid())
+        Emit(TWindowAction::FreeSize);
     FFixedSize = QSize();
-    Emit(TWindowAction::FreeSize);
 }
 
 void TWindowStateMachine::Place(QRect geometry)
@@ -374,8 +301,10 @@ void TWindowStateMachine::Emit(TWindowAction::TKind kind, Qt::WindowStates state
     FActions.push_back({.Kind = kind, .State = state, .Geometry = geometry});
 }
 
-void TWindowStateMachine::Wait(TWindowPhase phase)
+// Waits for an answer: a first request made.
+void TWindowStateMachine::Await(TWindowPhase phase)
 {
+    FAttempts = 1;
     Emit(TWindowAction::ArmDeadline);
     FPhase = phase;
 }
@@ -393,12 +322,11 @@ namespace {
 QString DescribeState(Qt::WindowStates state)
 {
     QStringList names;
-    if (state & Qt::WindowMinimized)
-        names << QStringLiteral("minimized");
-    if (state & Qt::WindowMaximized)
-        names << QStringLiteral("maximized");
-    if (state & Qt::WindowFullScreen)
-        names << QStringLiteral("full screen");
+    for (const auto& [flag, name] : {std::pair{Qt::WindowMinimized, "minimized"}, {Qt::WindowMaximized, "maximized"},
+             {Qt::WindowFullScreen, "full screen"}}) {
+        if (state & flag)
+            names << QLatin1String(name);
+    }
     return names.isEmpty() ? QStringLiteral("normal") : names.join(u'+');
 }
 
@@ -411,23 +339,21 @@ QString DescribeRect(QRect rect)
 
 QString Describe(const TWindowEvent& event)
 {
+    const QMargins& e = event.Extents;
     switch (event.Kind) {
-    case TWindowEvent::FrameSet: {
-        const char* names[] = {"sizeable", "fixed", "none"};
-        return QStringLiteral("program: frame %1").arg(QLatin1String(names[int(event.Frame)]));
-    }
+    case TWindowEvent::FrameSet:
+        return QStringLiteral("program: frame %1")
+            .arg(QLatin1String(std::array{"sizeable", "fixed", "none"}[int(event.Frame)]));
     case TWindowEvent::StateWanted:
         return QStringLiteral("program: wants %1").arg(DescribeState(event.State));
     case TWindowEvent::StateReported:
         return QStringLiteral("window manager: state %1").arg(DescribeState(event.State));
-    case TWindowEvent::ExtentsReported: {
-        const QMargins& e = event.Extents;
-        return QStringLiteral("window manager: frame extents %1,%2,%3,%4")
+    case TWindowEvent::ExtentsReported:
+        return QStringLiteral("window manager: frame extents %1,%2,%3,%4 (left, right, top, bottom)")
             .arg(e.left())
             .arg(e.right())
             .arg(e.top())
             .arg(e.bottom());
-    }
     case TWindowEvent::GeometryReported:
         return QStringLiteral("window manager: geometry %1").arg(DescribeRect(event.Geometry));
     case TWindowEvent::DeadlinePassed:
@@ -462,6 +388,6 @@ QString Describe(const TWindowAction& action)
 
 QString Describe(TWindowPhase phase)
 {
-    const char* names[] = {"free", "fixed", "maximized", "asking", "leaving", "framing", "placing", "held"};
-    return QLatin1String(names[int(phase)]);
+    return QLatin1String(
+        std::array{"free", "fixed", "maximized", "asking", "leaving", "framing", "placing", "held"}[int(phase)]);
 }

@@ -114,7 +114,7 @@ private:
     void FreeSize();
     void Place(QRect geometry);
     void Emit(TWindowAction::TKind kind, Qt::WindowStates state = {}, QRect geometry = {});
-    void Wait(TWindowPhase phase);
+    void Await(TWindowPhase phase);
     void Become(TWindowPhase phase);
     void OnFrame(TFrameKind frame);
     void OnWanted(Qt::WindowStates state);

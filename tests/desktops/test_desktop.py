@@ -18,7 +18,7 @@ from Xlib import X, Xutil, protocol
 
 import xharness
 from calcfacts import CAPTION, CLIENT, LOCK_ITEM, PICTURE_ITEM
-from xharness import MAXIMIZED, eventually, settle, wait_for
+from xharness import MAXIMIZED, eventually, wait_for
 
 CALCULATOR = os.environ["CALCULATOR"]
 DESKTOP_ENTRY = os.environ["DESKTOP_ENTRY"]
@@ -44,7 +44,8 @@ class DesktopTest(unittest.TestCase):
         self.addCleanup(self.s.close)
         self.program = self.s.launch([CALCULATOR])
         self.window = self.s.wait_client(lambda w, t: t == CAPTION, "the calculator window")
-        settle(0.3)
+        # The menu bar takes what the client area leaves of the window.
+        wait_for(lambda: self.window.get_geometry().height > CLIENT[1] * self.s.scale, "the menu bar")
         self.menu_bar_height = self.window.get_geometry().height - CLIENT[1] * self.s.scale
 
     def choose(self, item):

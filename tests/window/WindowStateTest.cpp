@@ -227,11 +227,9 @@ private:
             State |= Qt::WindowFullScreen;
             Report(TWindowEvent::StateReported);
         }
-        if (FRestore.isValid())
-            Restore();
     }
 
-    // Where it was before it was maximized, after the program's request.
+    // Where it was before it was maximized, after the program's requests.
     void Restore()
     {
         Move(QRect(FRestore.topLeft(), FixedSize.isValid() ? FixedSize : FRestore.size()));

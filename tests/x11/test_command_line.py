@@ -9,7 +9,6 @@ exactly as it is without them."""
 
 import os
 import sys
-import time
 import unittest
 
 from PIL import Image, ImageChops
@@ -48,7 +47,8 @@ class CommandLineTest(unittest.TestCase):
             first = shot()
             if len(first.getcolors(1 << 16) or []) < 3:
                 return None  # not painted yet
-            time.sleep(0.3)
+            # Unchanged after the program has handled all it was sent.
+            s.ping(window)
             return first if ImageChops.difference(first, shot()).getbbox() is None else None
 
         pixels = wait_for(steady, "the window to paint", timeout=15)

@@ -18,7 +18,7 @@ from Xlib import X, Xatom
 
 import xharness
 from calcfacts import CAPTION, CLIENT, COLOURS, DISPLAY_HEIGHT, ICON_SIZES, key_position
-from xharness import settle, wait_for
+from xharness import wait_for
 
 CALCULATOR = os.environ["CALCULATOR"]
 CALCULATOR_NOSTYLE = os.environ["CALCULATOR_NOSTYLE"]
@@ -174,7 +174,8 @@ class StartupTest(unittest.TestCase):
         program = s.launch([CALCULATOR_NOSTYLE])
         box = s.wait_client(lambda w, t: t == CAPTION, "the error box")
         self.assertTrue(self.is_box(box), "the first window is not the error box")
-        settle(0.5)
+        # The box's event loop runs: start-up waits for the box to close.
+        s.ping(box)
         # The box alone: no second box, and no calculator window yet.
         self.assertEqual([(w.id, t) for w, t in s.clients()], [(box.id, CAPTION)])
 
@@ -182,7 +183,7 @@ class StartupTest(unittest.TestCase):
         s.d.set_input_focus(box, X.RevertToParent, X.CurrentTime)
         s.key("Return")
         window = self.wait_main()
-        settle(0.5)
+        s.ping(window)
         self.assertEqual([(w.id, t) for w, t in s.clients()], [(window.id, CAPTION)])
 
         # The calculator works in the default look: not the style's colours,

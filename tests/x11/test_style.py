@@ -13,7 +13,7 @@ import unittest
 
 import xharness
 from calcfacts import CAPTION, CLIENT, COLOURS, DISPLAY_HEIGHT, KEY_SIZE
-from xharness import settle, wait_for
+from xharness import wait_for
 
 CALCULATOR = os.environ["CALCULATOR"]
 
@@ -67,7 +67,6 @@ class StyleTest(unittest.TestCase):
         wait_for(lambda: s.pixel(*self.in_cell(0, 1)) == COLOURS["buttonFocused"], "the focused colour")
         self.assert_white_caption(0, 1)
         self.assertEqual(s.pixel(*self.in_cell(2, 0)), COLOURS["buttonNormal"])
-        settle(0.1)
 
 
 if __name__ == "__main__":

@@ -475,6 +475,28 @@ class Session:
         self.root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
         self.d.flush()
 
+    def ping(self, window, timeout=15):
+        """Returns once the program that owns window has answered a ping
+        (_NET_WM_PING, as window managers ask whether a program still
+        responds): its event loop runs and has taken every event sent before."""
+        self.pings = getattr(self, "pings", 0) + 1
+        # Qt answers to the root window, to whoever selects its structure events.
+        self.root.change_attributes(event_mask=X.StructureNotifyMask)
+        ping = self.atom("_NET_WM_PING")
+        event = protocol.event.ClientMessage(
+            window=window, client_type=self.atom("WM_PROTOCOLS"), data=(32, [ping, self.pings, window.id, 0, 0]))
+        window.send_event(event, event_mask=X.NoEventMask)
+        self.d.flush()
+
+        def answered():
+            while self.d.pending_events():
+                reply = self.d.next_event()
+                if reply.type == X.ClientMessage and reply.window == self.root and \
+                        reply.data[1][0] == ping and reply.data[1][1] == self.pings:
+                    return True
+            return False
+        wait_for(answered, "the program to answer a ping", timeout)
+
     def requests_handled(self, window):
         """Returns once the window manager has handled the requests sent so far:
         it takes them in order, and the last asks for a state that shows."""
