@@ -13,7 +13,6 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <functional>
 #include <optional>
 
 class QByteArray;
@@ -80,21 +79,3 @@ void RequestFrameExtents(QWidget& window);
 // The extents the window manager gives the window's frame, when message is
 // its news of them; in device-independent pixels.
 std::optional<QMargins> FrameExtentsIn(QWidget& window, const QByteArray& eventType, void* message);
-
-// A request made of the system, as tests see it: a system may ignore it
-// (wine plays no sound and draws no caption colours).
-struct TSystemRequest {
-    QString Name;    // the system call, e.g. "MessageBeep"
-    quintptr Window; // the native window it concerns, or 0
-    unsigned Kind;   // what is asked, e.g. the attribute set
-    unsigned Value;  // the value asked for
-};
-
-// Tells observer of every request made from now on; an empty function stops.
-void SetSystemRequestObserver(std::function<void(const TSystemRequest&)> observer);
-
-// For tests, where wine answers every request alike: from now on answer
-// says whether the system grants each request, in place of the system's own
-// answer (Windows 10, say, refuses the caption colours). An empty function
-// stops.
-void SetSystemAnswers(std::function<bool(const TSystemRequest&)> answer);

@@ -201,13 +201,3 @@ std::optional<QMargins> FrameExtentsIn(QWidget& window, const QByteArray& eventT
     const auto scaled = [ratio](quint32 value) { return qRound(value / ratio); };
     return QMargins(scaled(e[0]), scaled(e[2]), scaled(e[1]), scaled(e[3]));
 }
-
-void SetSystemRequestObserver(std::function<void(const TSystemRequest&)> /*observer*/)
-{
-    // No requests are made here.
-}
-
-void SetSystemAnswers(std::function<bool(const TSystemRequest&)> /*answer*/)
-{
-    // No requests are made here.
-}

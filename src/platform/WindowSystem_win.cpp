@@ -3,6 +3,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "WindowSystem.h"
+#include "WindowSystem_p.h"
 
 #include <QAccessible>
 #include <QApplication>

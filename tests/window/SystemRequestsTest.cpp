@@ -11,6 +11,7 @@
 #include "NumberText.h"
 #include "platform/StyleManager.h"
 #include "platform/WindowSystem.h"
+#include "platform/WindowSystem_p.h"
 
 #include <QScopeGuard>
 #include <QTimer>
