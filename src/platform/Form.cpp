@@ -164,6 +164,8 @@ void TForm::showEvent(QShowEvent* event)
     if (windowHandle() != nullptr)
         windowHandle()->installEventFilter(this);
     QMainWindow::showEvent(event);
+    // Where the window is placed as it is shown, until the window system
+    // tells otherwise.
     FReportedGeometry = geometry();
     Feed({.Kind = TWindowEvent::GeometryReported, .Geometry = FReportedGeometry});
 }
@@ -180,13 +182,17 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
     watched->event(event);
     if (type == QEvent::WindowStateChange) {
         Feed({.Kind = TWindowEvent::StateReported, .State = windowHandle()->windowStates()});
-    } else {
-        if (type == QEvent::Move)
-            FReportedGeometry.moveTopLeft(static_cast<QMoveEvent*>(event)->pos());
-        else
-            FReportedGeometry.setSize(static_cast<QResizeEvent*>(event)->size());
-        Feed({.Kind = TWindowEvent::GeometryReported, .Geometry = FReportedGeometry});
+        return true;
     }
+    if (type == QEvent::Move)
+        FReportedGeometry.moveTopLeft(static_cast<QMoveEvent*>(event)->pos());
+    else
+        FReportedGeometry.setSize(static_cast<QResizeEvent*>(event)->size());
+    // On X11 Qt may have passed over moves (it keeps the last of the
+    // geometries queued for a window), and a move it does report may be
+    // older than the window's place by now: the X server is asked.
+    FReportedGeometry = GeometryOnScreen(*this).value_or(FReportedGeometry);
+    Feed({.Kind = TWindowEvent::GeometryReported, .Geometry = FReportedGeometry});
     return true;
 }
 

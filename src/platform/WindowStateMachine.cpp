@@ -104,6 +104,9 @@ void TWindowStateMachine::Hold()
     if (!HeldPhase() && !(FReported & maximizedStates))
         FNormalGeometry = FGeometry;
     if (MustLeave(FReported)) {
+        // A window the window manager maximized goes back to where it was
+        // before, which is where unlocking sends it again.
+        FRestoreAwaited = !HeldPhase() && (FReported & Qt::WindowMaximized);
         FreeSize();
         Ask(FReported & ~maximizedStates);
         Await(Leaving);
@@ -113,6 +116,22 @@ void TWindowStateMachine::Hold()
     if (FAsked & maximizedStates)
         Ask(FAsked & ~maximizedStates);
     Fit();
+}
+
+// A window the window manager took out of its maximized state.
+void TWindowStateMachine::Restored()
+{
+    if (FRestoreAwaited)
+        FNormalGeometry = FGeometry;
+    Fit();
+}
+
+// Whether the window's frame covers the work area: a maximized window, of
+// which KWin and mutter may tell the geometry before the state.
+bool TWindowStateMachine::CoversWorkArea(QRect geometry) const
+{
+    const QMargins frame = FFrame == TFrameKind::None ? QMargins() : FExtents;
+    return geometry.marginsAdded(frame).contains(FSituation.WorkArea);
 }
 
 // The frame fills the work area, and the window keeps that size.
@@ -207,8 +226,8 @@ void TWindowStateMachine::OnReported(Qt::WindowStates state)
     if (FPhase == Fixed || FPhase == TWindowPhase::Maximized
         || (FPhase == Asking && (state & maximizedStates) == (FWanted & maximizedStates)))
         Rest();
-    else if (FPhase == Leaving && !MustLeave(state))
-        Fit();
+    else if (FPhase == Leaving && !MustLeave(state) && !(FRestoreAwaited && CoversWorkArea(FGeometry)))
+        Restored();
     else if (HeldPhase() && FPhase != Leaving && MustLeave(state))
         Hold();
 }
@@ -229,9 +248,11 @@ void TWindowStateMachine::OnGeometry(QRect geometry)
         return;
     FGeometry = geometry;
     const bool normal = !(FReported & (maximizedStates | Qt::WindowMinimized));
-    if ((FPhase == Free || FPhase == Fixed) && normal)
+    if ((FPhase == Free || FPhase == Fixed) && normal && !CoversWorkArea(geometry))
         FNormalGeometry = geometry;
-    if (FPhase == Fixed && normal) {
+    if (FPhase == Leaving && !MustLeave(FReported) && !CoversWorkArea(geometry)) {
+        Restored();
+    } else if (FPhase == Fixed && normal) {
         // The window manager or the system changed its state: it keeps the
         // size of its new state.
         FixSize(geometry.size());
@@ -249,7 +270,9 @@ void TWindowStateMachine::OnDeadline()
 {
     const bool again = FAttempts < attemptsAllowed;
     ++FAttempts;
-    if (FPhase == Asking || FPhase == Leaving) {
+    if (FPhase == Leaving && !MustLeave(FReported)) {
+        Fit(); // out of the maximized state, and left where it was
+    } else if (FPhase == Asking || FPhase == Leaving) {
         if (again) {
             Ask(FPhase == Asking ? FWanted : FReported & ~maximizedStates);
             Emit(TWindowAction::ArmDeadline);

@@ -33,7 +33,7 @@ enum class TWindowPhase {
     Fixed,     // fixed frame, normal (or minimized): the size is fixed
     Maximized, // fixed frame, maximized by a system that keeps it so (Windows)
     Asking,    // a state the program asked for is not reported yet
-    Leaving,   // to be held: the window manager is asked to take it out of its maximized state
+    Leaving,   // to be held: asked out of the maximized state, waits to be put back where it was
     Framing,   // held, with a new frame whose extents are not reported yet
     Placing,   // held, asked to lie over the work area
     Held,      // held over the work area
@@ -105,9 +105,11 @@ private:
     bool HeldPhase() const;
     bool MustLeave(Qt::WindowStates reported) const;
     QRect Target() const;
+    bool CoversWorkArea(QRect geometry) const;
     void Rest();
     void Hold();
     void Fit();
+    void Restored();
     void Regain();
     void Ask(Qt::WindowStates state);
     void FixSize(QSize size);
@@ -126,13 +128,14 @@ private:
     TWindowTraits FTraits;
     TWindowPhase FPhase = TWindowPhase::Free;
     TFrameKind FFrame = TFrameKind::Sizeable;
-    Qt::WindowStates FReported; // as the window manager last reported it
-    Qt::WindowStates FAsked;    // as last asked for or reported, as the toolkit remembers it
-    Qt::WindowStates FWanted;   // what the program waits for while Asking
-    QRect FGeometry;            // as last reported
-    QRect FNormalGeometry;      // where the window goes back to from maximized or held
-    QSize FFixedSize;           // invalid while the size is free
-    QMargins FExtents;          // of the frame, as last reported
+    Qt::WindowStates FReported;   // as the window manager last reported it
+    Qt::WindowStates FAsked;      // as last asked for or reported, as the toolkit remembers it
+    Qt::WindowStates FWanted;     // what the program waits for while Asking
+    QRect FGeometry;              // as last reported
+    QRect FNormalGeometry;        // where the window goes back to from maximized or held
+    bool FRestoreAwaited = false; // Leaving: the window manager puts the window back where it was
+    QSize FFixedSize;             // invalid while the size is free
+    QMargins FExtents;            // of the frame, as last reported
     bool FExtentsKnown = false;
     int FAttempts = 0; // requests made for the answer awaited
     TWindowSituation FSituation;

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QMargins>
 #include <QMessageBox>
+#include <QRect>
 #include <QString>
 #include <QtGlobal>
 
@@ -79,3 +80,8 @@ void RequestFrameExtents(QWidget& window);
 // The extents the window manager gives the window's frame, when message is
 // its news of them; in device-independent pixels.
 std::optional<QMargins> FrameExtentsIn(QWidget& window, const QByteArray& eventType, void* message);
+
+// The shown window's client area on the screen as the window system has it
+// at this moment, where Qt may have it from a request rather than an answer
+// (X11: asked of the X server); in device-independent pixels.
+std::optional<QRect> GeometryOnScreen(QWidget& window);

@@ -201,3 +201,21 @@ std::optional<QMargins> FrameExtentsIn(QWidget& window, const QByteArray& eventT
     const auto scaled = [ratio](quint32 value) { return qRound(value / ratio); };
     return QMargins(scaled(e[0]), scaled(e[2]), scaled(e[1]), scaled(e[3]));
 }
+
+std::optional<QRect> GeometryOnScreen(QWidget& window)
+{
+    if (!OnX11() || window.windowHandle() == nullptr)
+        return std::nullopt;
+    xcb_connection_t* connection = Connection();
+    const xcb_window_t id = window.winId();
+    const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr), &std::free);
+    const std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> origin(
+        xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, id, Root(), 0, 0), nullptr),
+        &std::free);
+    if (!geometry || !origin)
+        return std::nullopt;
+    const qreal ratio = window.devicePixelRatioF();
+    return QRect(qRound(origin->dst_x / ratio), qRound(origin->dst_y / ratio), qRound(geometry->width / ratio),
+        qRound(geometry->height / ratio));
+}

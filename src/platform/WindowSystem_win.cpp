@@ -279,6 +279,12 @@ std::optional<QMargins> FrameExtentsIn(QWidget& /*window*/, const QByteArray& /*
     return std::nullopt;
 }
 
+std::optional<QRect> GeometryOnScreen(QWidget& /*window*/)
+{
+    // Qt learns of every move and resize as Windows makes it.
+    return std::nullopt;
+}
+
 void SetSystemRequestObserver(std::function<void(const TSystemRequest&)> observer)
 {
     Observer() = std::move(observer);

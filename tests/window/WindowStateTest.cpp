@@ -26,17 +26,18 @@ const QRect start(490, 261, 300, 319);
 
 struct TModel {
     bool KeepsFixedSizeMaximized = false;  // Windows
-    bool GeometryFirst = false;            // Windows: tells the new geometry before the new state
+    bool GeometryFirst = false;            // KWin, Windows: tell the new geometry before the new state
     bool ClientStays = false;              // Windows: a new frame grows around the client area (the form sees to it)
     bool RefusesWhileFixed = false;        // KWin: no change of the maximized state while the size is fixed
     bool TakesFixedOutOfMaximized = false; // openbox: once the size of a maximized window is fixed
     bool ExtentsLate = false;              // openbox: moves the window into a new frame, then tells its extents
-    bool RestoresLate = false;        // openbox: puts a window it takes out of maximized back after the next request
-    bool FullScreenFrameless = false; // mutter: a frameless window over the monitor is full screen, and stays so
-    bool KeepsStaleExtents = false;   // mutter: tells nothing when it takes a frame away
-    bool SameFrames = false;          // mutter, KWin: one frame for every state
-    int Unanswered = 0;               // mutter: state requests of the program it leaves unanswered
-    bool Answers = true;              // false: a window manager that never answers
+    bool MovesBackLate = false;            // openbox: puts a window it takes out of maximized back, and again later
+    bool FullScreenFrameless = false;      // mutter: a frameless window over the monitor is full screen, and stays so
+    bool KeepsStaleExtents = false;        // mutter: tells nothing when it takes a frame away
+    bool RestoresFrame = false;            // KWin: puts back the frame where it was, whatever the frame now
+    bool SameFrames = false;               // mutter, KWin: one frame for every state
+    int Unanswered = 0;                    // mutter: state requests of the program it leaves unanswered
+    bool Answers = true;                   // false: a window manager that never answers
 };
 
 enum class TArea { Normal, Maximized, Picture };
@@ -193,9 +194,11 @@ private:
     {
         if (state == State)
             return;
-        const bool wasMaximized = State & maximizedStates;
-        if (!(State & Qt::WindowMaximized) && (state & Qt::WindowMaximized))
-            FNormal = Geometry;
+        // A window leaving full screen stays where it is; one leaving the
+        // maximized state goes back to where it was before.
+        const bool wasMaximized = State & Qt::WindowMaximized;
+        if (!wasMaximized && (state & Qt::WindowMaximized))
+            FNormal = FModel.RestoresFrame ? Geometry.marginsAdded(Extents()) : Geometry;
         const QMargins before = Extents();
         State = state;
         if (!FModel.GeometryFirst)
@@ -203,11 +206,10 @@ private:
         if (state & Qt::WindowMaximized) {
             Move(Frame == TFrameKind::None ? workArea : workArea.marginsRemoved(Extents()));
         } else if (wasMaximized) {
-            const QRect normal(FNormal.topLeft(), FixedSize.isValid() ? FixedSize : FNormal.size());
-            if (FModel.RestoresLate)
-                FRestore = normal;
-            else
-                Move(normal);
+            const QRect normal = FModel.RestoresFrame ? FNormal.marginsRemoved(Extents()) : FNormal;
+            Move(QRect(normal.topLeft(), FixedSize.isValid() ? FixedSize : normal.size()));
+            if (FModel.MovesBackLate)
+                FRestore = FNormal;
         }
         if (FModel.GeometryFirst)
             Report(TWindowEvent::StateReported);
@@ -229,7 +231,7 @@ private:
         }
     }
 
-    // Where it was before it was maximized, after the program's requests.
+    // Where it was before it was maximized, once more, after the program's requests.
     void Restore()
     {
         Move(QRect(FRestore.topLeft(), FixedSize.isValid() ? FixedSize : FRestore.size()));
@@ -289,7 +291,7 @@ private:
     std::deque<TWindowEvent> FNews;
     Qt::WindowStates FQtState;
     QRect FNormal;  // the window manager's, to restore to
-    QRect FRestore; // a restore it makes late
+    QRect FRestore; // a restore it makes again, late
     bool FDeadline = false;
 };
 
@@ -353,9 +355,9 @@ void WindowStateTest::everyOrder_data()
     QTest::addColumn<TModel>("model");
     QTest::addColumn<TOrder>("order");
     const std::pair<const char*, TModel> models[] = {
-        {"openbox", {.TakesFixedOutOfMaximized = true, .ExtentsLate = true, .RestoresLate = true}},
+        {"openbox", {.TakesFixedOutOfMaximized = true, .ExtentsLate = true, .MovesBackLate = true}},
         {"mutter", {.FullScreenFrameless = true, .KeepsStaleExtents = true, .SameFrames = true, .Unanswered = 1}},
-        {"kwin", {.RefusesWhileFixed = true, .SameFrames = true}},
+        {"kwin", {.GeometryFirst = true, .RefusesWhileFixed = true, .RestoresFrame = true, .SameFrames = true}},
         {"windows", {.KeepsFixedSizeMaximized = true, .GeometryFirst = true, .ClientStays = true}},
     };
     for (const auto& [name, model] : models) {

@@ -88,12 +88,13 @@ class WindowMenuTest(unittest.TestCase):
         # The menu bar takes what the client area leaves of the window.
         wait_for(lambda: self.window.get_geometry().height > CLIENT[1], "the menu bar")
         self.menu_bar_height = self.window.get_geometry().height - CLIENT[1]
-        self.addCleanup(self.print_log_on_failure, self.log)
 
-    def print_log_on_failure(self, log):
-        outcome = getattr(self, "_outcome", None)
-        if outcome is not None and not outcome.success:
-            print("\nThe program's window log:\n" + "\n".join(log.lines()), file=sys.stderr)
+    def showing_log(self, check):
+        """Runs check(); where it fails, the program's window log goes with the failure."""
+        try:
+            return check()
+        except AssertionError as error:
+            raise AssertionError(f"{error}\nThe program's window log:\n" + "\n".join(self.log.lines())) from None
 
     def settled(self, since):
         """Waits until the program has logged, after line since, that it waits
@@ -105,7 +106,7 @@ class WindowMenuTest(unittest.TestCase):
 
     def close(self):
         self.s.close_window(self.window)
-        self.assertEqual(self.program.wait(timeout=10), 0)
+        self.showing_log(lambda: self.assertEqual(self.program.wait(timeout=10), 0))
 
     def choose(self, item):
         self.s.choose(self.window, self.menu_bar_height, item)
@@ -238,13 +239,13 @@ class WindowMenuTest(unittest.TestCase):
                     since = self.log.mark()
                     steps[step]()
                     if step in ("lock", "picture"):
-                        self.settled(since)
+                        self.showing_log(lambda: self.settled(since))
                     else:
                         # The window manager has handled the request; what it
                         # changed reaches the program, which answers in turn.
                         self.s.requests_handled(self.window)
                     with self.subTest(after=[name for name, _, _ in order[:done]]):
-                        eventually(lambda: self.assert_step(locked, area, start), timeout=15)
+                        self.showing_log(lambda: eventually(lambda: self.assert_step(locked, area, start), timeout=15))
 
     def test_picture_mode_after_lock_covers_the_screen(self):
         self.choose(LOCK_ITEM)
@@ -272,7 +273,7 @@ class WindowMenuTest(unittest.TestCase):
         eventually(shows_picture, timeout=10)
 
         s.close_window(self.window)
-        self.assertEqual(self.program.wait(timeout=10), 0)
+        self.showing_log(lambda: self.assertEqual(self.program.wait(timeout=10), 0))
 
 
 class PictureModeTest(unittest.TestCase):
