@@ -203,14 +203,16 @@ QString Describe(const QObject* object)
     return QString::fromLatin1(object->metaObject()->className()) + (name.isEmpty() ? QString() : u' ' + name);
 }
 
-// The look the program chose, and the theme, palette and style changes that
-// reach it from outside (a desktop's theme change, a platform theme's
-// palette, a plugin or a library calling QApplication::setStyle), watched in
-// every object's events from the application object and told in
-// calculator.style.
+// The look the program chose, kept against whatever else sets the
+// application's style or palette: a desktop's theme change, a platform
+// theme's palette, a plugin or a library calling QApplication::setStyle.
+// Only the program's own choice (TStyleManager::TrySetStyle) changes it. It
+// watches every object's events from the application object, tells what
+// reaches the look in calculator.style, and puts the chosen style and
+// palette back once a change that took them away has gone round.
 class TStyleKeeper : public QObject {
 public:
-    // The one of the running application, made with it.
+    // The keeper of the running application, made with it.
     static TStyleKeeper& Instance()
     {
         static QPointer<TStyleKeeper> keeper;
@@ -219,7 +221,7 @@ public:
         return *keeper;
     }
 
-    // Applies the program's choice.
+    // Applies the program's choice and keeps it from now on.
     void Choose(const TStyleColors& colors)
     {
         FColors = FlatColorsOf(colors);
@@ -264,7 +266,7 @@ private:
         if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
             application != nullptr && !application->styleSheet().isEmpty())
             application->setStyleSheet(QString());
-        if (QApplication::style() != FStyle || FStyle == nullptr) {
+        if (FStyle == nullptr || QApplication::style() != FStyle) {
             FStyle = new TFlatStyle(FColors);
             QApplication::setStyle(FStyle);
         }
@@ -288,13 +290,31 @@ private:
                                        << (Holds(QApplication::palette(), FPalette) ? "(the program's)"
                                                                                     : "(not the program's)");
         }
+        if (FPending || Kept())
+            return;
+        FPending = true;
+        qCDebug(lcStyle).noquote() << "the look changed from outside with" << type << "at" << Describe(&receiver)
+                                   << "- the program's style and palette are applied again";
+        // Once the change has reached every widget: Qt goes on with it
+        // after this event.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                Application.Dispatch([this] {
+                    FPending = false;
+                    if (!Kept())
+                        Apply();
+                });
+            },
+            Qt::QueuedConnection);
     }
 
     TFlatStyle::TColors FColors;
     QPalette FPalette;
     QPointer<QStyle> FStyle;
     bool FChosen = false;
-    bool FApplying = false;
+    bool FApplying = false; // while the keeper sets the look itself
+    bool FPending = false;  // the look is to be applied again
 };
 
 void Apply(const TStyleColors& colors)
