@@ -33,14 +33,18 @@ from Xlib import X, XK, display, protocol
 from Xlib.ext import xtest
 from Xlib.protocol import display as protocol_display
 
-# python-xlib keeps the extensions' event types of every connection in one
-# table shared by all: after a connection to Xvfb, one to Xwayland, whose
-# RandR events have other codes, fails. Each connection gets a table of its own.
+# python-xlib keeps the extensions' event types and request codes of every
+# connection in tables shared by all: after a connection to Xvfb, one to
+# Xwayland, whose RandR events have other codes, fails, and a request of an
+# extension then goes to the first server with the second one's code (XTEST's
+# fake input as some other extension's request). Each connection gets tables
+# of its own.
 _protocol_display_init = protocol_display.Display.__init__
 
 
 def _display_init(self, *args, **kwargs):
     self.event_classes = protocol.event.event_class.copy()
+    self.extension_major_opcodes = {}
     _protocol_display_init(self, *args, **kwargs)
 
 
