@@ -10,15 +10,15 @@ accessibility bus, enters a few hundred digits with the mouse, presses "+"
 so that the error box opens, and reads the keys, the menu bar and the box
 from the screen: every session must show the style's colours. A session
 that does not is told with what the screen showed, which program the
-window belongs to and which server it reached, and what the program
-reported of its look (calculator.style); a screenshot of it is kept.
+window belongs to and whether that program is a client of the session's
+server (the harness checks that its own connection reached that server),
+and what the program reported of its look (calculator.style); a screenshot
+of it is kept.
 
 SOAK_SESSIONS sets the number of sessions (50); SOAK_OUTPUT a folder for
 the screenshots of failed sessions."""
 
 import os
-import socket
-import struct
 import subprocess
 import sys
 import threading
@@ -86,12 +86,6 @@ class Beside:
 def window_pid(session, window):
     value = session.prop(window, "_NET_WM_PID")
     return value[0] if value else None
-
-
-def server_pid(session):
-    """The process that listens where the harness's connection reached."""
-    cred = session.d.display.socket.getsockopt(socket.SOL_SOCKET, socket.SO_PEERCRED, struct.calcsize("3i"))
-    return struct.unpack("3i", cred)[0]
 
 
 def clients_of(session):
@@ -210,13 +204,12 @@ class StyleSoakTest(unittest.TestCase):
 
     @staticmethod
     def evidence(s, program, window):
-        """Which program the window belongs to and which server the program reached."""
+        """Which program the window belongs to, and whether the program is a client of the session's server."""
         told = []
         if window is not None:
             told.append(f"window of pid {window_pid(s, window)} class {window.get_wm_class()}")
         told.append(f"program pid {program.pid} " + ("is" if program.pid in clients_of(s) else "is NOT")
                     + f" a client of the session's server {s.name}")
-        told.append(f"the harness reaches server pid {server_pid(s)}, the session's Xvfb is pid {s.xvfb.pid}")
         return told
 
     @staticmethod

@@ -11,6 +11,18 @@ Each Session starts Xvfb on a free display (Xvfb picks it: -displayfd) and,
 unless told otherwise, openbox with the mouse bindings inside client windows
 removed (they grab the pointer on a press and delay synthetic clicks).
 
+A display number has two sockets, an abstract one and a file in
+/tmp/.X11-unix, and X servers look for a free number in different ways:
+Xvfb takes the first whose abstract socket is free, and makes no lock file
+with -displayfd; mutter and KWin pass over numbers with a live lock file,
+and KWin, trying a number, replaces its file socket for a moment and then
+removes it. The program (libxcb) connects through the abstract socket,
+python-xlib through the file while there is one. So each Session holds the
+lock file of its Xvfb's number, checks that the harness's connection reached
+the server it started, and gives its server a cookie of its own, which the
+programs it starts are given (XAUTHORITY): no program of another session
+can show up on its screen.
+
 A Session may instead run a desktop's own compositor headless, with its
 Xwayland as the X server: GNOME's mutter or Plasma's KWin (DESKTOPS). The
 desktop is a parameter, or CALC_DESKTOP in the environment, so that one test
@@ -25,6 +37,8 @@ import re
 import shlex
 import shutil
 import signal
+import socket
+import struct
 import subprocess
 import tempfile
 import time
@@ -105,6 +119,7 @@ class Session:
         self.bus = None
         self.bus_daemon = None
         self.xvfb = None  # the X server (or the compositor that runs it): terminate(), wait()
+        self.lock = None  # the display number's lock file, while the session holds it
         try:
             if self.desktop == "openbox":
                 self._start_xvfb(window_manager)
@@ -120,10 +135,12 @@ class Session:
 
     def _start_xvfb(self, window_manager):
         screen = self.screen
+        self.xauthority = os.path.join(self.tmp, "xauthority")
+        _write_cookie(self.xauthority)
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{screen[0]}x{screen[1]}x24",
-             "-nolisten", "tcp", "-noreset"],
+             "-nolisten", "tcp", "-noreset", "-auth", self.xauthority],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
@@ -134,9 +151,33 @@ class Session:
             number += chunk
         os.close(read_end)
         self.name = ":" + number.decode().strip()
+        self._lock_display()
         self._connect()
         if window_manager:
             self._start_openbox()
+
+    def _lock_display(self):
+        """Takes the display number's lock file for Xvfb, so that mutter and
+        KWin pass over the number. A compositor may hold it for a moment,
+        trying the number before it finds the abstract socket taken; a lock
+        of a process that has ended is stale."""
+        path = f"/tmp/.X{self.name[1:]}-lock"
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            try:
+                fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+            except FileExistsError:
+                if _stale(path):
+                    _remove(path)
+                else:
+                    time.sleep(0.05)
+                continue
+            with os.fdopen(fd, "w", encoding="ascii") as f:
+                f.write(f"{self.xvfb.pid:10d}\n")
+            self.lock = path
+            return
+        # Held by a live process all along: the number stays unlocked, as
+        # Xvfb leaves it.
 
     def _connect(self):
         # python-xlib finds the server's cookie through XAUTHORITY.
@@ -150,6 +191,16 @@ class Session:
                 os.environ.pop("XAUTHORITY", None)
             else:
                 os.environ["XAUTHORITY"] = saved
+        # The process that listens where the connection went: the session's
+        # Xvfb, or the Xwayland its compositor started (in the compositor's
+        # process group).
+        server = struct.unpack("3i", self.d.display.socket.getsockopt(
+            socket.SOL_SOCKET, socket.SO_PEERCRED, struct.calcsize("3i")))[0]
+        ours = server == self.xvfb.pid if self.desktop == "openbox" else _group_of(server) == self.compositor.pid
+        if not ours:
+            self.d.close()
+            raise RuntimeError(f"the connection to {self.name} reached process {server}, "
+                               "not the session's X server")
         self.root = self.d.screen().root
         if self.scale != 1:
             # What a desktop session does for its scale (GNOME's settings
@@ -354,6 +405,9 @@ class Session:
             self.d.close()
         except Exception:
             pass
+        # The lock first: once the server has ended, the number is another's.
+        if self.lock is not None:
+            _remove(self.lock)
         if self.xvfb is not None:
             self.xvfb.terminate()
             self.xvfb.wait()
@@ -636,6 +690,48 @@ def _own_group_ending_with_parent():
     Session (killed at CTest's time-out), so that no compositor outlives it."""
     os.setsid()
     ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def _write_cookie(path):
+    """An X authority file with a new cookie for the local host, any display."""
+    def counted(data):
+        return struct.pack(">H", len(data)) + data
+    family_local = 256
+    with open(path, "wb") as f:
+        f.write(struct.pack(">H", family_local) + counted(socket.gethostname().encode()) + counted(b"")
+                + counted(b"MIT-MAGIC-COOKIE-1") + counted(os.urandom(16)))
+
+
+def _group_of(pid):
+    try:
+        return os.getpgid(pid)
+    except ProcessLookupError:
+        return None
+
+
+def _stale(lock):
+    """Whether a display's lock file names a process that has ended."""
+    try:
+        with open(lock, encoding="ascii") as f:
+            holder = int(f.read().strip() or 0)
+    except (OSError, ValueError):
+        return False
+    if holder <= 0:
+        return False  # being written
+    try:
+        os.kill(holder, 0)
+    except ProcessLookupError:
+        return True
+    except PermissionError:
+        pass
+    return False
+
+
+def _remove(path):
+    try:
+        os.remove(path)
+    except FileNotFoundError:
+        pass
 
 
 def _can_exec(program):
