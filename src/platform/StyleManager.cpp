@@ -22,7 +22,6 @@
 #include <QScopeGuard>
 #include <QStyle>
 #include <QWidget>
-#include <QWindow>
 
 #include <optional>
 #include <utility>
