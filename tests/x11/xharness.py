@@ -7,21 +7,21 @@ a real X11 window shows: mapping, frames, window-manager state, pixels. The
 start-up bench (bench/startup/run.py) runs on it as well, and ends and watches
 its programs with the helpers at the end (stop, cpu_ticks, wait_idle).
 
-Each Session starts Xvfb on a free display (Xvfb picks it: -displayfd) and,
+Each Session starts Xvfb on a free display and,
 unless told otherwise, openbox with the mouse bindings inside client windows
 removed (they grab the pointer on a press and delay synthetic clicks).
 
 A display number has two sockets, an abstract one and a file in
 /tmp/.X11-unix, and X servers look for a free number in different ways:
-Xvfb takes the first whose abstract socket is free, and makes no lock file
-with -displayfd; mutter and KWin pass over numbers with a live lock file,
-and KWin, trying a number, replaces its file socket for a moment and then
-removes it. The program (libxcb) connects through the abstract socket,
-python-xlib through the file while there is one. So each Session holds the
-lock file of its Xvfb's number, checks that the harness's connection reached
-the server it started, and gives its server a cookie of its own, which the
-programs it starts are given (XAUTHORITY): no program of another session
-can show up on its screen.
+Xvfb with -displayfd takes the first whose abstract socket is free, and
+makes no lock file; mutter and KWin pass over numbers with a live lock
+file, and KWin, trying a number, replaces its file socket for a moment and
+then removes it. The program (libxcb) connects through the abstract socket,
+python-xlib through the file while there is one. So each Session takes a
+number's lock file before its Xvfb starts there, checks that the harness's
+connection reached the server it started, and gives its server a cookie of
+its own, which the programs it starts are given (XAUTHORITY): no program of
+another session can show up on its screen.
 
 A Session may instead run a desktop's own compositor headless, with its
 Xwayland as the X server: GNOME's mutter or Plasma's KWin (DESKTOPS). The
@@ -65,6 +65,8 @@ def _display_init(self, *args, **kwargs):
 protocol_display.Display.__init__ = _display_init
 
 SCREEN = (1280, 800)
+# The display numbers a Session's Xvfb may take.
+LAST_DISPLAY = 999
 PR_SET_PDEATHSIG = 1
 MAXIMIZED = {"_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT"}
 MAXIMIZE_ACTIONS = {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"}
@@ -137,47 +139,58 @@ class Session:
         screen = self.screen
         self.xauthority = os.path.join(self.tmp, "xauthority")
         _write_cookie(self.xauthority)
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{screen[0]}x{screen[1]}x24",
-             "-nolisten", "tcp", "-noreset", "-auth", self.xauthority],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                raise RuntimeError("Xvfb did not start")
-            number += chunk
-        os.close(read_end)
-        self.name = ":" + number.decode().strip()
-        self._lock_display()
+        # The first number whose lock file the session can take, and whose
+        # sockets Xvfb can then bind (one of them may be another server's
+        # that keeps no lock file).
+        for number in range(LAST_DISPLAY + 1):
+            if not self._lock_display(number):
+                continue
+            read_end, write_end = os.pipe()
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", f":{number}", "-nolock", "-displayfd", str(write_end),
+                 "-screen", "0", f"{screen[0]}x{screen[1]}x24", "-nolisten", "tcp", "-noreset",
+                 "-auth", self.xauthority],
+                pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write_end)
+            told = b""
+            while not told.endswith(b"\n"):
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    break  # Xvfb ended: the number is taken
+                told += chunk
+            os.close(read_end)
+            if told:
+                break
+            self.xvfb.wait()
+            self.xvfb = None
+            _remove(self.lock)
+            self.lock = None
+        else:
+            raise RuntimeError("Xvfb found no free display number")
+        self.name = f":{number}"
         self._connect()
         if window_manager:
             self._start_openbox()
 
-    def _lock_display(self):
-        """Takes the display number's lock file for Xvfb, so that mutter and
-        KWin pass over the number. A compositor may hold it for a moment,
-        trying the number before it finds the abstract socket taken; a lock
-        of a process that has ended is stale."""
-        path = f"/tmp/.X{self.name[1:]}-lock"
-        deadline = time.monotonic() + 5
-        while time.monotonic() < deadline:
+    def _lock_display(self, number):
+        """Takes the display number's lock file, as X servers do, before its
+        server starts: mutter and KWin pass over a number with a live lock.
+        It names this process, which holds the number for the session. False
+        when a live process holds it; a lock of a process that has ended is
+        stale."""
+        path = f"/tmp/.X{number}-lock"
+        while True:
             try:
                 fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
             except FileExistsError:
-                if _stale(path):
-                    _remove(path)
-                else:
-                    time.sleep(0.05)
+                if not _stale(path):
+                    return False
+                _remove(path)
                 continue
             with os.fdopen(fd, "w", encoding="ascii") as f:
-                f.write(f"{self.xvfb.pid:10d}\n")
+                f.write(f"{os.getpid():10d}\n")
             self.lock = path
-            return
-        # Held by a live process all along: the number stays unlocked, as
-        # Xvfb leaves it.
+            return True
 
     def _connect(self):
         # python-xlib finds the server's cookie through XAUTHORITY.
@@ -714,6 +727,8 @@ def _stale(lock):
     try:
         with open(lock, encoding="ascii") as f:
             holder = int(f.read().strip() or 0)
+    except FileNotFoundError:
+        return True  # removed meanwhile
     except (OSError, ValueError):
         return False
     if holder <= 0:
