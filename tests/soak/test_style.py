@@ -13,7 +13,8 @@ that does not is told with what the screen showed, which program the
 window belongs to and whether that program is a client of the session's
 server (the harness checks that its own connection reached that server),
 and what the program reported of its look (calculator.style); a screenshot
-of it is kept.
+of it is kept. Any session whose program told of a theme, palette or style
+change is listed, whatever its colours.
 
 SOAK_SESSIONS sets the number of sessions (50); SOAK_OUTPUT a folder for
 the screenshots of failed sessions."""
@@ -105,15 +106,16 @@ class StyleSoakTest(unittest.TestCase):
 
     def test_every_session_shows_the_style(self):
         failed = []
+        self.told = []  # the sessions whose program told of a change to its look
         for index in range(SESSIONS):
             wrong = self.session(index)
             status = "ok" if not wrong else "NOT THE STYLE: " + "; ".join(wrong)
             print(f"session {index + 1}/{SESSIONS}: {status}", flush=True)
             if wrong:
                 failed.append(index + 1)
-        print(f"{len(failed)} of {SESSIONS} sessions failed {failed}; beside them {self.beside.cycles} "
-              f"compositor sessions ran" + (f", with errors: {self.beside.errors}" if self.beside.errors else ""),
-              flush=True)
+        print(f"{len(failed)} of {SESSIONS} sessions failed {failed}; the program told of changes to its look "
+              f"in sessions {self.told}; beside them {self.beside.cycles} compositor sessions ran"
+              + (f", with errors: {self.beside.errors}" if self.beside.errors else ""), flush=True)
         self.assertEqual(failed, [], "sessions that did not show the style's colours")
 
     def session(self, index):
@@ -197,6 +199,12 @@ class StyleSoakTest(unittest.TestCase):
                 log = program.communicate(timeout=TIMEOUT)[0].decode(errors="replace")
                 if wrong:
                     wrong.append(f"the program reported:\n{log.rstrip()}")
+                # Beyond its own choice of style, at the start.
+                changes = [line for line in log.splitlines()
+                           if line.startswith("calculator.style") and "chose its style" not in line]
+                if changes:
+                    self.told.append(index + 1)
+                    print(f"session {index + 1}: the program told:\n" + "\n".join(changes), flush=True)
             if bus is not None:
                 xharness.stop(bus)
             s.close()
