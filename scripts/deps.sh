@@ -39,6 +39,9 @@ release_packages=("${windows_packages[@]}" git)
 test_packages=(
     "${windows_packages[@]}" wine64
     libgtest-dev libbenchmark-dev locales
+    # Qt's platform interface, through which the window tests send theme
+    # changes as a desktop sends them.
+    qt6-base-private-dev
     clang libclang-rt-14-dev
     xvfb openbox qt6-gtk-platformtheme
     # GNOME's and Plasma's window managers, run headless with their Xwayland

@@ -95,12 +95,16 @@ private:
 TMessageBox::TMessageBox(Icon icon, const QString& title, const QString& text, QWidget* parent)
     : QMessageBox(icon, title, text, QMessageBox::Ok, parent)
 {
-    // Qt's label stays, hidden: it holds the text that text() returns.
+    // Qt's label stays, hidden: it holds the text that text() returns. As a
+    // window of its own that is never shown, it is out of the box's
+    // accessible children too, which leave windows out: a screen reader
+    // finds the message once, in the text view.
     auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     if (label == nullptr)
         return;
     auto* shown = new TMessageText(*label, this);
     delete layout()->replaceWidget(label, shown);
+    label->setParent(this, Qt::Window);
     label->hide();
 }
 

@@ -11,15 +11,26 @@
 #include <QApplication>
 #include <QColor>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QPalette>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QWidget>
 
 #include <optional>
 #include <utility>
 #include <vector>
+
+// What reaches the program's look from outside (theme, palette and style
+// changes) and what the program does about it. Off by default:
+// QT_LOGGING_RULES="calculator.style.debug=true".
+Q_LOGGING_CATEGORY(lcStyle, "calculator.style", QtWarningMsg)
 
 namespace {
 
@@ -166,10 +177,148 @@ TFlatStyle::TColors FlatColorsOf(const TStyleColors& c)
     return colors;
 }
 
+// Whether the palette shows every colour the chosen one sets.
+bool Holds(const QPalette& palette, const QPalette& chosen)
+{
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto g = QPalette::ColorGroup(group);
+            const auto r = QPalette::ColorRole(role);
+            if (chosen.isBrushSet(g, r) && palette.brush(g, r) != chosen.brush(g, r))
+                return false;
+        }
+    }
+    return true;
+}
+
+QString Describe(const QColor& color)
+{
+    return QStringLiteral("(%1,%2,%3)").arg(color.red()).arg(color.green()).arg(color.blue());
+}
+
+QString Describe(const QObject* object)
+{
+    const QString name = object->objectName();
+    return QString::fromLatin1(object->metaObject()->className()) + (name.isEmpty() ? QString() : u' ' + name);
+}
+
+// The look the program chose, kept against whatever else sets the
+// application's style or palette: a desktop's theme change, a platform
+// theme's palette, a plugin or a library calling QApplication::setStyle.
+// Only the program's own choice (TStyleManager::TrySetStyle) changes it. It
+// watches every object's events from the application object, tells what
+// reaches the look in calculator.style, and puts the chosen style and
+// palette back once a change that took them away has gone round.
+class TStyleKeeper : public QObject {
+public:
+    // The keeper of the running application, made with it.
+    static TStyleKeeper& Instance()
+    {
+        static QPointer<TStyleKeeper> keeper;
+        if (keeper == nullptr || keeper->parent() != QCoreApplication::instance())
+            keeper = new TStyleKeeper(QCoreApplication::instance());
+        return *keeper;
+    }
+
+    // Applies the program's choice and keeps it from now on.
+    void Choose(const TStyleColors& colors)
+    {
+        FColors = FlatColorsOf(colors);
+        FPalette = PaletteOf(colors);
+        FChosen = true;
+        FStyle = nullptr; // a style of these colours, made afresh
+        Apply();
+        qCDebug(lcStyle) << "the program chose its style on" << QGuiApplication::platformName() << qgetenv("DISPLAY")
+                         << "window colour" << Describe(FPalette.color(QPalette::Window));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::ThemeChange:
+        case QEvent::ApplicationPaletteChange:
+        case QEvent::StyleChange:
+        case QEvent::Show:
+            Application.Dispatch([&] { Check(*watched, event->type()); });
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    explicit TStyleKeeper(QObject* application)
+        : QObject(application)
+    {
+        application->installEventFilter(this);
+    }
+
+    bool Kept() const { return QApplication::style() == FStyle && Holds(QApplication::palette(), FPalette); }
+
+    void Apply()
+    {
+        FApplying = true;
+        const auto done = qScopeGuard([this] { FApplying = false; });
+        // A style sheet set on the application would wrap any style set.
+        if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+            application != nullptr && !application->styleSheet().isEmpty())
+            application->setStyleSheet(QString());
+        if (FStyle == nullptr || QApplication::style() != FStyle) {
+            FStyle = new TFlatStyle(FColors);
+            QApplication::setStyle(FStyle);
+        }
+        QApplication::setPalette(FPalette);
+    }
+
+    void Check(const QObject& receiver, QEvent::Type type)
+    {
+        if (!FChosen || FApplying)
+            return;
+        // Every widget hears of a style change, every window of a theme
+        // change: what reached a window, or the application, is told.
+        const bool told = &receiver == QCoreApplication::instance()
+            || (receiver.isWidgetType() && static_cast<const QWidget&>(receiver).isWindow()) || receiver.isWindowType();
+        if (told && type != QEvent::Show) {
+            const QStyle* style = QApplication::style();
+            qCDebug(lcStyle).noquote() << type << "at" << Describe(&receiver) << "- application style"
+                                       << Describe(style)
+                                       << (style == FStyle ? "(the program's)" : "(not the program's)")
+                                       << "window colour" << Describe(QApplication::palette().color(QPalette::Window))
+                                       << (Holds(QApplication::palette(), FPalette) ? "(the program's)"
+                                                                                    : "(not the program's)");
+        }
+        if (FPending || Kept())
+            return;
+        FPending = true;
+        qCDebug(lcStyle).noquote() << "the look changed from outside with" << type << "at" << Describe(&receiver)
+                                   << "- the program's style and palette are applied again";
+        // Once the change has reached every widget: Qt goes on with it
+        // after this event.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                Application.Dispatch([this] {
+                    FPending = false;
+                    if (!Kept())
+                        Apply();
+                });
+            },
+            Qt::QueuedConnection);
+    }
+
+    TFlatStyle::TColors FColors;
+    QPalette FPalette;
+    QPointer<QStyle> FStyle;
+    bool FChosen = false;
+    bool FApplying = false; // while the keeper sets the look itself
+    bool FPending = false;  // the look is to be applied again
+};
+
 void Apply(const TStyleColors& colors)
 {
-    QApplication::setStyle(new TFlatStyle(FlatColorsOf(colors)));
-    QApplication::setPalette(PaletteOf(colors));
+    TStyleKeeper::Instance().Choose(colors);
     SetCaptionColors({colors.ActiveCaption, colors.InactiveCaption, colors.TextHot, colors.ActiveBorder});
 }
 

@@ -6,6 +6,7 @@
 #include "WindowFixture.h"
 
 #include "platform/MenuItem.h"
+#include "platform/MessageBox.h"
 #include "platform/StyleManager.h"
 
 #include <QApplication>
@@ -15,6 +16,10 @@
 #include <QMenuBar>
 #include <QPalette>
 #include <QScopeGuard>
+#include <QStyleFactory>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformtheme.h>
+#include <QtGui/qpa/qwindowsysteminterface.h>
 
 #include <algorithm>
 
@@ -33,6 +38,8 @@ private slots:
     void keyStates();
     void menuColors();
     void keysTakeWindowFont();
+    void lookKeptAgainstOutsideChanges_data();
+    void lookKeptAgainstOutsideChanges();
 };
 
 namespace {
@@ -428,6 +435,115 @@ void StyleTest::keysTakeWindowFont()
     // The display keeps its larger size of the same face.
     QCOMPARE(form->Edit1->font().family(), window.family());
     QCOMPARE(form->Edit1->font().pixelSize(), 21);
+}
+
+namespace {
+
+// A desktop's platform theme with a dark palette of its own, as a desktop
+// switched to its dark theme gives, links and all.
+class TDarkTheme : public QPlatformTheme {
+public:
+    TDarkTheme() { FPalette.setColor(QPalette::Link, QColor(42, 130, 218)); }
+
+    const QPalette* palette(Palette type) const override { return type == SystemPalette ? &FPalette : nullptr; }
+
+private:
+    QPalette FPalette{QColor(53, 53, 53)};
+};
+
+// Records the types of the events that reach a widget.
+class TEventLog : public QObject {
+public:
+    explicit TEventLog(QWidget& widget) { widget.installEventFilter(this); }
+    QList<QEvent::Type> Types;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        Types.append(event->type());
+        return false;
+    }
+};
+
+// What of the window and the open box is not in the style's colours: a
+// key, the menu bar, the box's background and its OK button.
+QString LookDifference(TForm1& form, QMessageBox& box)
+{
+    QStringList wrong;
+    const auto check = [&wrong](const char* what, const QColor& shown, const QList<QColor>& expected) {
+        if (!expected.contains(shown))
+            wrong.append(u"%1 %2"_s.arg(QLatin1StringView(what), shown.name()));
+    };
+    const QImage nine = KeyOf(form, u'9')->grab().toImage();
+    check("key", nine.pixelColor(6, 6), {StyleColour("buttonNormal")});
+    const QImage window = form.grab().toImage();
+    const QPoint menuBar = form.menuBar()->geometry().topRight() + QPoint(-10, 5);
+    check("menu bar", window.pixelColor(DevicePixel(menuBar, window.devicePixelRatio())), {StyleColour("window")});
+    const QImage boxShot = box.grab().toImage();
+    check("box", boxShot.pixelColor(DevicePixel(QPoint(3, 3), boxShot.devicePixelRatio())), {StyleColour("window")});
+    // Between the button's focus mark and its caption.
+    QAbstractButton& button = *box.button(QMessageBox::Ok);
+    const QImage ok = button.grab().toImage();
+    check("OK button",
+        ok.pixelColor(DevicePixel(QPoint(button.width() / 8, button.height() / 4), ok.devicePixelRatio())),
+        {StyleColour("buttonNormal"), StyleColour("buttonFocused")});
+    return wrong.join(u", ");
+}
+
+} // namespace
+
+void StyleTest::lookKeptAgainstOutsideChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QEvent::Type>("reaching"); // what the change sends the box last
+    QTest::newRow("theme change") << u"theme"_s << QEvent::ThemeChange;
+    QTest::newRow("platform theme with a palette of its own")
+        << u"platform theme"_s << QEvent::ApplicationPaletteChange;
+    QTest::newRow("application palette") << u"palette"_s << QEvent::ApplicationPaletteChange;
+    QTest::newRow("application style") << u"style"_s << QEvent::StyleChange;
+    QTest::newRow("application style sheet") << u"style sheet"_s << QEvent::StyleChange;
+}
+
+// Whatever else changes the application's look (the desktop, a platform
+// theme, a plugin), the window and its error box keep the style's colours.
+void StyleTest::lookKeptAgainstOutsideChanges()
+{
+    QFETCH(QString, change);
+    QFETCH(QEvent::Type, reaching);
+    QVERIFY(TStyleManager::TrySetStyle(u"Cyan Night"_s, false));
+    const auto form = ShownForm();
+    QVERIFY(form);
+    TMessageBox box(QMessageBox::Critical, Application.Title(), u"'1e999' is not a valid floating point value."_s,
+        form.get());
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QCOMPARE(LookDifference(*form, box), QString());
+
+    TDarkTheme dark;
+    QPlatformTheme* const theme = QGuiApplicationPrivate::platform_theme;
+    const auto restore = qScopeGuard([theme] {
+        QGuiApplicationPrivate::platform_theme = theme;
+        QWindowSystemInterface::handleThemeChange();
+        QWindowSystemInterface::flushWindowSystemEvents();
+    });
+    const TEventLog reached(box);
+    if (change == u"theme") {
+        QWindowSystemInterface::handleThemeChange();
+        QWindowSystemInterface::flushWindowSystemEvents();
+    } else if (change == u"platform theme") {
+        QGuiApplicationPrivate::platform_theme = &dark;
+        QWindowSystemInterface::handleThemeChange();
+        QWindowSystemInterface::flushWindowSystemEvents();
+    } else if (change == u"palette") {
+        QApplication::setPalette(QPalette(QColor(53, 53, 53)));
+    } else if (change == u"style") {
+        QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+    } else if (change == u"style sheet") {
+        qApp->setStyleSheet(u"QWidget { background: rgb(239, 239, 239) }"_s);
+    }
+    // Once the change has reached the box, the look is the style's again.
+    QTRY_VERIFY(reached.Types.contains(reaching));
+    QTRY_COMPARE(LookDifference(*form, box), QString());
 }
 
 QTEST_MAIN(StyleTest)

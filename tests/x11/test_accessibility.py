@@ -228,6 +228,34 @@ class ScreenReaderTest(unittest.TestCase):
                 pump_until(lambda: self.text() == shown,
                            lambda: f'"{shown}" on the display (it shows "{self.text()}")')
 
+    # The error box shows its message in a text view of its own; Qt's label,
+    # which holds it too, stays hidden in the box.
+    def test_error_box_holds_its_message_once(self):
+        # Division by zero shows "Error", which "+" cannot read as a number.
+        for caption, shown in [("1", "1"), ("/", None), ("0", "0"), ("=", "Error")]:
+            self.press(caption)
+            if shown is None:
+                pump_for(CLICK_DELAY)
+            else:
+                pump_until(lambda: self.text() == shown, f'"{shown}" on the display after pressing "{caption}"')
+        self.press("+")
+        box = pump_until(lambda: next((child for child in self.app if child is not None and child != self.frame
+                                       and child.getRole() == pyatspi.ROLE_ALERT), None),
+                         "the error box on the accessibility bus")
+        self.assertEqual(box.name, CAPTION)
+        message = "'Error' is not a valid floating point value."
+
+        def texts(accessible):
+            found = [accessible.name, accessible.description]
+            try:
+                found.append(accessible.queryText().getText(0, -1))
+            except NotImplementedError:
+                pass
+            return found
+
+        holding = [(a.getRoleName(), text) for a in [box, *descendants(box)] for text in texts(a) if message in text]
+        self.assertEqual(len(holding), 1, f"the message in the box's accessibles: {holding}")
+
     # Qt 6.4 hands assistive tools an editable-text interface on a read-only
     # line edit; the display must not take their writes.
     def test_display_refuses_writes_from_assistive_tools(self):

@@ -7,9 +7,21 @@ a real X11 window shows: mapping, frames, window-manager state, pixels. The
 start-up bench (bench/startup/run.py) runs on it as well, and ends and watches
 its programs with the helpers at the end (stop, cpu_ticks, wait_idle).
 
-Each Session starts Xvfb on a free display (Xvfb picks it: -displayfd) and,
+Each Session starts Xvfb on a free display and,
 unless told otherwise, openbox with the mouse bindings inside client windows
 removed (they grab the pointer on a press and delay synthetic clicks).
+
+A display number has two sockets, an abstract one and a file in
+/tmp/.X11-unix, and X servers look for a free number in different ways:
+Xvfb with -displayfd takes the first whose abstract socket is free, and
+makes no lock file; mutter and KWin pass over numbers with a live lock
+file, and KWin, trying a number, replaces its file socket for a moment and
+then removes it. The program (libxcb) connects through the abstract socket,
+python-xlib through the file while there is one. So each Session takes a
+number's lock file before its Xvfb starts there, checks that the harness's
+connection reached the server it started, and gives its server a cookie of
+its own, which the programs it starts are given (XAUTHORITY): no program of
+another session can show up on its screen.
 
 A Session may instead run a desktop's own compositor headless, with its
 Xwayland as the X server: GNOME's mutter or Plasma's KWin (DESKTOPS). The
@@ -25,6 +37,8 @@ import re
 import shlex
 import shutil
 import signal
+import socket
+import struct
 import subprocess
 import tempfile
 import threading
@@ -34,20 +48,26 @@ from Xlib import X, XK, display, protocol
 from Xlib.ext import xtest
 from Xlib.protocol import display as protocol_display
 
-# python-xlib keeps the extensions' event types of every connection in one
-# table shared by all: after a connection to Xvfb, one to Xwayland, whose
-# RandR events have other codes, fails. Each connection gets a table of its own.
+# python-xlib keeps the extensions' event types and request codes of every
+# connection in tables shared by all: after a connection to Xvfb, one to
+# Xwayland, whose RandR events have other codes, fails, and a request of an
+# extension then goes to the first server with the second one's code (XTEST's
+# fake input as some other extension's request). Each connection gets tables
+# of its own.
 _protocol_display_init = protocol_display.Display.__init__
 
 
 def _display_init(self, *args, **kwargs):
     self.event_classes = protocol.event.event_class.copy()
+    self.extension_major_opcodes = {}
     _protocol_display_init(self, *args, **kwargs)
 
 
 protocol_display.Display.__init__ = _display_init
 
 SCREEN = (1280, 800)
+# The display numbers a Session's Xvfb may take.
+LAST_DISPLAY = 999
 PR_SET_PDEATHSIG = 1
 MAXIMIZED = {"_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT"}
 MAXIMIZE_ACTIONS = {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"}
@@ -102,6 +122,7 @@ class Session:
         self.bus = None
         self.bus_daemon = None
         self.xvfb = None  # the X server (or the compositor that runs it): terminate(), wait()
+        self.lock = None  # the display number's lock file, while the session holds it
         try:
             if self.desktop == "openbox":
                 self._start_xvfb(window_manager)
@@ -117,23 +138,60 @@ class Session:
 
     def _start_xvfb(self, window_manager):
         screen = self.screen
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{screen[0]}x{screen[1]}x24",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                raise RuntimeError("Xvfb did not start")
-            number += chunk
-        os.close(read_end)
-        self.name = ":" + number.decode().strip()
+        self.xauthority = os.path.join(self.tmp, "xauthority")
+        _write_cookie(self.xauthority)
+        # The first number whose lock file the session can take, and whose
+        # sockets Xvfb can then bind (one of them may be another server's
+        # that keeps no lock file).
+        for number in range(LAST_DISPLAY + 1):
+            if not self._lock_display(number):
+                continue
+            read_end, write_end = os.pipe()
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", f":{number}", "-nolock", "-displayfd", str(write_end),
+                 "-screen", "0", f"{screen[0]}x{screen[1]}x24", "-nolisten", "tcp", "-noreset",
+                 "-auth", self.xauthority],
+                pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write_end)
+            told = b""
+            while not told.endswith(b"\n"):
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    break  # Xvfb ended: the number is taken
+                told += chunk
+            os.close(read_end)
+            if told:
+                break
+            self.xvfb.wait()
+            self.xvfb = None
+            _remove(self.lock)
+            self.lock = None
+        else:
+            raise RuntimeError("Xvfb found no free display number")
+        self.name = f":{number}"
         self._connect()
         if window_manager:
             self._start_openbox()
+
+    def _lock_display(self, number):
+        """Takes the display number's lock file, as X servers do, before its
+        server starts: mutter and KWin pass over a number with a live lock.
+        It names this process, which holds the number for the session. False
+        when a live process holds it; a lock of a process that has ended is
+        stale."""
+        path = f"/tmp/.X{number}-lock"
+        while True:
+            try:
+                fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+            except FileExistsError:
+                if not _stale(path):
+                    return False
+                _remove(path)
+                continue
+            with os.fdopen(fd, "w", encoding="ascii") as f:
+                f.write(f"{os.getpid():10d}\n")
+            self.lock = path
+            return True
 
     def _connect(self):
         # python-xlib finds the server's cookie through XAUTHORITY.
@@ -147,6 +205,16 @@ class Session:
                 os.environ.pop("XAUTHORITY", None)
             else:
                 os.environ["XAUTHORITY"] = saved
+        # The process that listens where the connection went: the session's
+        # Xvfb, or the Xwayland its compositor started (in the compositor's
+        # process group).
+        server = struct.unpack("3i", self.d.display.socket.getsockopt(
+            socket.SOL_SOCKET, socket.SO_PEERCRED, struct.calcsize("3i")))[0]
+        ours = server == self.xvfb.pid if self.desktop == "openbox" else _group_of(server) == self.compositor.pid
+        if not ours:
+            self.d.close()
+            raise RuntimeError(f"the connection to {self.name} reached process {server}, "
+                               "not the session's X server")
         self.root = self.d.screen().root
         if self.scale != 1:
             # What a desktop session does for its scale (GNOME's settings
@@ -357,6 +425,9 @@ class Session:
             self.d.close()
         except Exception:
             pass
+        # The lock first: once the server has ended, the number is another's.
+        if self.lock is not None:
+            _remove(self.lock)
         if self.xvfb is not None:
             self.xvfb.terminate()
             self.xvfb.wait()
@@ -689,6 +760,50 @@ def _own_group_ending_with_parent():
     Session (killed at CTest's time-out), so that no compositor outlives it."""
     os.setsid()
     ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def _write_cookie(path):
+    """An X authority file with a new cookie for the local host, any display."""
+    def counted(data):
+        return struct.pack(">H", len(data)) + data
+    family_local = 256
+    with open(path, "wb") as f:
+        f.write(struct.pack(">H", family_local) + counted(socket.gethostname().encode()) + counted(b"")
+                + counted(b"MIT-MAGIC-COOKIE-1") + counted(os.urandom(16)))
+
+
+def _group_of(pid):
+    try:
+        return os.getpgid(pid)
+    except ProcessLookupError:
+        return None
+
+
+def _stale(lock):
+    """Whether a display's lock file names a process that has ended."""
+    try:
+        with open(lock, encoding="ascii") as f:
+            holder = int(f.read().strip() or 0)
+    except FileNotFoundError:
+        return True  # removed meanwhile
+    except (OSError, ValueError):
+        return False
+    if holder <= 0:
+        return False  # being written
+    try:
+        os.kill(holder, 0)
+    except ProcessLookupError:
+        return True
+    except PermissionError:
+        pass
+    return False
+
+
+def _remove(path):
+    try:
+        os.remove(path)
+    except FileNotFoundError:
+        pass
 
 
 def _can_exec(program):
