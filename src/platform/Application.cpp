@@ -3,6 +3,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "Application.h"
+#include "Application_p.h"
 
 #include "MessageBox.h"
 #include "WindowSystem.h"
@@ -14,6 +15,8 @@
 #include <QResource>
 #include <QTranslator>
 #include <QWidget>
+
+#include <utility>
 
 TApplication Application;
 
@@ -136,10 +139,25 @@ void TApplication::HandleException(std::exception_ptr error) noexcept
     }
 }
 
+namespace {
+
+TMessageBoxFunc& MessageBoxFunc()
+{
+    static TMessageBoxFunc func;
+    return func;
+}
+
+} // namespace
+
+void SetMessageBoxFunc(TMessageBoxFunc func)
+{
+    MessageBoxFunc() = std::move(func);
+}
+
 void TApplication::MessageBox(QMessageBox::Icon icon, const QString& text)
 {
-    if (FMessageBoxFunc) {
-        FMessageBoxFunc(icon, Title(), text);
+    if (MessageBoxFunc()) {
+        MessageBoxFunc()(icon, Title(), text);
         return;
     }
     QWidget* parent = FMainForm != nullptr && FMainForm->isVisible() ? FMainForm : nullptr;

@@ -11,7 +11,6 @@
 #include <QString>
 
 #include <exception>
-#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -22,9 +21,6 @@ class QWidget;
 
 class TApplication {
 public:
-    // Shows a message box; tests replace it to observe boxes without a modal loop.
-    using TMessageBoxFunc = std::function<void(QMessageBox::Icon icon, const QString& title, const QString& text)>;
-
     TApplication();
     ~TApplication();
     TApplication(const TApplication&) = delete;
@@ -79,9 +75,6 @@ public:
 
     void MessageBox(QMessageBox::Icon icon, const QString& text);
 
-    // Replaces the real message box; an empty function restores it.
-    void SetMessageBoxFunc(TMessageBoxFunc func) { FMessageBoxFunc = std::move(func); }
-
 private:
     void Adopt(std::unique_ptr<QWidget> form);
 
@@ -91,7 +84,6 @@ private:
     QWidget* FMainForm = nullptr;
     bool FRunning = false; // inside Run's event loop
     QIcon FIcon;
-    TMessageBoxFunc FMessageBoxFunc;
 };
 
 extern TApplication Application;

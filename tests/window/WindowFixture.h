@@ -8,6 +8,7 @@
 #include "NumberText.h"
 #include "Unit1.h"
 #include "platform/Application.h"
+#include "platform/Application_p.h"
 #include "platform/GridPanel.h"
 
 #include "platform/Edit.h"
@@ -27,13 +28,13 @@ class TBoxRecorder {
 public:
     TBoxRecorder()
     {
-        Application.SetMessageBoxFunc([this](QMessageBox::Icon icon, const QString& title, const QString& text) {
+        SetMessageBoxFunc([this](QMessageBox::Icon icon, const QString& title, const QString& text) {
             Icons.append(icon);
             Titles.append(title);
             Texts.append(text);
         });
     }
-    ~TBoxRecorder() { Application.SetMessageBoxFunc({}); }
+    ~TBoxRecorder() { SetMessageBoxFunc({}); }
     TBoxRecorder(const TBoxRecorder&) = delete;
     TBoxRecorder& operator=(const TBoxRecorder&) = delete;
 
