@@ -86,16 +86,8 @@ Qt::WindowFlags TForm::FrameFlags() const
 
 void TForm::ApplyFrame()
 {
-    const Qt::WindowFlags flags = FrameFlags();
-    if (flags == windowFlags())
+    if (FrameFlags() == windowFlags())
         return;
-    if (windowHandle() != nullptr && isVisible()) {
-        // QWidget::setWindowFlags would hide the window and recreate it; the
-        // native window takes the new frame in place instead.
-        SetFrameInPlace(*this, flags);
-    } else {
-        setWindowFlags(flags);
-    }
     const TFrameKind kinds[] = {TFrameKind::None, TFrameKind::Fixed, TFrameKind::Sizeable};
     Feed({.Kind = TWindowEvent::FrameSet, .Frame = kinds[FBorderStyle]});
 }
@@ -131,6 +123,15 @@ void TForm::Feed(const TWindowEvent& event)
 void TForm::Carry(const TWindowAction& action)
 {
     switch (action.Kind) {
+    case TWindowAction::ChangeFrame:
+        if (windowHandle() != nullptr && isVisible()) {
+            // QWidget::setWindowFlags would hide the window and recreate it;
+            // the native window takes the new frame in place instead.
+            SetFrameInPlace(*this, FrameFlags());
+        } else {
+            setWindowFlags(FrameFlags());
+        }
+        break;
     case TWindowAction::AskState:
     case TWindowAction::AskStateAgain:
         RequestWindowState(*this, action.State, action.Kind == TWindowAction::AskStateAgain);
@@ -181,7 +182,8 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
         return QMainWindow::eventFilter(watched, event);
     watched->event(event);
     if (type == QEvent::WindowStateChange) {
-        Feed({.Kind = TWindowEvent::StateReported, .State = windowHandle()->windowStates()});
+        Feed({.Kind = TWindowEvent::StateReported,
+            .State = StateOnScreen(*this).value_or(windowHandle()->windowStates())});
         return true;
     }
     if (type == QEvent::Move)

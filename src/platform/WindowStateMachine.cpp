@@ -166,10 +166,13 @@ void TWindowStateMachine::Regain()
 void TWindowStateMachine::OnFrame(TFrameKind frame)
 {
     FFrame = frame;
+    // A frame that frees the size comes once the size is free: Windows gives
+    // a window whose size is fixed no sizing border and no maximize button.
+    if (!SizeFixed())
+        FreeSize();
+    Emit(TWindowAction::ChangeFrame);
     if (FPhase == Asking) {
-        if (!SizeFixed())
-            FreeSize();
-        else if (!FTraits.KeepsFixedSizeMaximized && (FWanted & maximizedStates))
+        if (SizeFixed() && !FTraits.KeepsFixedSizeMaximized && (FWanted & maximizedStates))
             Hold(); // picture mode from a normal window
     } else if (!HeldPhase()) {
         Rest();
@@ -252,10 +255,6 @@ void TWindowStateMachine::OnGeometry(QRect geometry)
         FNormalGeometry = geometry;
     if (FPhase == Leaving && !MustLeave(FReported) && !CoversWorkArea(geometry)) {
         Restored();
-    } else if (FPhase == Fixed && normal) {
-        // The window manager or the system changed its state: it keeps the
-        // size of its new state.
-        FixSize(geometry.size());
     } else if (FPhase == Placing && geometry == Target()) {
         Become(Held); // answers to the requests before the last are passed over
     } else if (FPhase == Held && geometry != Target()) {
@@ -388,6 +387,8 @@ QString Describe(const TWindowEvent& event)
 QString Describe(const TWindowAction& action)
 {
     switch (action.Kind) {
+    case TWindowAction::ChangeFrame:
+        return QStringLiteral("change frame");
     case TWindowAction::AskState:
         return QStringLiteral("ask state %1").arg(DescribeState(action.State));
     case TWindowAction::AskStateAgain:

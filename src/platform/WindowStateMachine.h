@@ -57,6 +57,7 @@ struct TWindowEvent {
 
 struct TWindowAction {
     enum TKind {
+        ChangeFrame,     // give the window the frame the program set
         AskState,        // ask the window manager for State
         AskStateAgain,   // the same once more: a toolkit sends only a state that differs from the last asked for
         FixSize,         // at Geometry's size

@@ -85,3 +85,8 @@ std::optional<QMargins> FrameExtentsIn(QWidget& window, const QByteArray& eventT
 // at this moment, where Qt may have it from a request rather than an answer
 // (X11: asked of the X server); in device-independent pixels.
 std::optional<QRect> GeometryOnScreen(QWidget& window);
+
+// The shown window's state as the window system has it at this moment, where
+// Qt may tell states the window passed through on the way (Windows, while a
+// new frame is put around a maximized window); none where Qt's news is it.
+std::optional<Qt::WindowStates> StateOnScreen(QWidget& window);

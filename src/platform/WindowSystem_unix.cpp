@@ -219,3 +219,9 @@ std::optional<QRect> GeometryOnScreen(QWidget& window)
     return QRect(qRound(origin->dst_x / ratio), qRound(origin->dst_y / ratio), qRound(geometry->width / ratio),
         qRound(geometry->height / ratio));
 }
+
+std::optional<Qt::WindowStates> StateOnScreen(QWidget& /*window*/)
+{
+    // Qt reads the window manager's _NET_WM_STATE as it handles its news.
+    return std::nullopt;
+}

@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -165,6 +166,15 @@ void PlayMessageSound(QMessageBox::Icon icon)
 
 namespace {
 
+// The window's native window, where Qt runs on Windows' own platform (the
+// window tests run the Windows build on Qt's offscreen one).
+HWND NativeWindow(QWidget& window)
+{
+    if (QGuiApplication::platformName() != u"windows")
+        return nullptr;
+    return reinterpret_cast<HWND>(window.internalWinId());
+}
+
 // A native window's client area in screen coordinates, in physical pixels.
 RECT ClientRectOnScreen(HWND window)
 {
@@ -279,10 +289,25 @@ std::optional<QMargins> FrameExtentsIn(QWidget& /*window*/, const QByteArray& /*
     return std::nullopt;
 }
 
-std::optional<QRect> GeometryOnScreen(QWidget& /*window*/)
+std::optional<QRect> GeometryOnScreen(QWidget& window)
 {
-    // Qt learns of every move and resize as Windows makes it.
-    return std::nullopt;
+    const HWND handle = NativeWindow(window);
+    if (handle == nullptr)
+        return std::nullopt;
+    const RECT client = ClientRectOnScreen(handle);
+    const qreal ratio = window.devicePixelRatioF();
+    return QRect(qRound(client.left / ratio), qRound(client.top / ratio), qRound((client.right - client.left) / ratio),
+        qRound((client.bottom - client.top) / ratio));
+}
+
+std::optional<Qt::WindowStates> StateOnScreen(QWidget& window)
+{
+    const HWND handle = NativeWindow(window);
+    if (handle == nullptr)
+        return std::nullopt;
+    if (IsIconic(handle))
+        return Qt::WindowMinimized;
+    return IsZoomed(handle) ? Qt::WindowMaximized : Qt::WindowNoState;
 }
 
 void SetSystemRequestObserver(std::function<void(const TSystemRequest&)> observer)

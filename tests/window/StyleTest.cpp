@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontInfo>
+#include <QHash>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
@@ -481,12 +482,15 @@ QString LookDifference(TForm1& form, QMessageBox& box)
     check("menu bar", window.pixelColor(DevicePixel(menuBar, window.devicePixelRatio())), {StyleColour("window")});
     const QImage boxShot = box.grab().toImage();
     check("box", boxShot.pixelColor(DevicePixel(QPoint(3, 3), boxShot.devicePixelRatio())), {StyleColour("window")});
-    // Between the button's focus mark and its caption.
-    QAbstractButton& button = *box.button(QMessageBox::Ok);
-    const QImage ok = button.grab().toImage();
-    check("OK button",
-        ok.pixelColor(DevicePixel(QPoint(button.width() / 8, button.height() / 4), ok.devicePixelRatio())),
-        {StyleColour("buttonNormal"), StyleColour("buttonFocused")});
+    // The face is most of the button, whatever its caption's font and size.
+    const QImage ok = box.button(QMessageBox::Ok)->grab().toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < ok.height(); ++y) {
+        for (int x = 0; x < ok.width(); ++x)
+            ++counts[ok.pixel(x, y)];
+    }
+    const auto face = std::max_element(counts.cbegin(), counts.cend());
+    check("OK button", QColor(face.key()), {StyleColour("buttonNormal"), StyleColour("buttonFocused")});
     return wrong.join(u", ");
 }
 

@@ -68,7 +68,8 @@ public:
     QRect Geometry = start;
     QSize FixedSize; // invalid: free
     TFrameKind Frame = TFrameKind::Sizeable;
-    bool Checked = false; // the lock's menu item
+    bool SizingBorder = true; // the frame lets the user size the window
+    bool Checked = false;     // the lock's menu item
     // What the machine did in the last step.
     std::vector<TWindowAction> Actions;
     int DeadlinesPassed = 0;
@@ -113,6 +114,18 @@ private:
     {
         if (frame == Frame)
             return;
+        FFrameSet = frame;
+        Feed({.Kind = TWindowEvent::FrameSet, .Frame = frame});
+    }
+
+    // The frame the program set, as the form gives it to the window.
+    void ChangeFrame()
+    {
+        const TFrameKind frame = FFrameSet;
+        // Windows gives a window whose size is fixed no sizing border.
+        SizingBorder = frame == TFrameKind::Sizeable && !FixedSize.isValid();
+        if (frame == Frame)
+            return;
         const QMargins before = Extents();
         Frame = frame;
         const QMargins after = Extents();
@@ -129,7 +142,6 @@ private:
             if (tell && FModel.ExtentsLate)
                 Report(TWindowEvent::ExtentsReported);
         }
-        Feed({.Kind = TWindowEvent::FrameSet, .Frame = frame});
     }
 
     // The machine's actions carried out as the form does, through Qt.
@@ -139,6 +151,9 @@ private:
             qDebug().noquote() << "  ->" << Describe(action);
         Actions.push_back(action);
         switch (action.Kind) {
+        case TWindowAction::ChangeFrame:
+            ChangeFrame();
+            break;
         case TWindowAction::AskState:
             // Qt sends only a state that differs from the last one asked for or reported.
             if (action.State != FQtState)
@@ -288,6 +303,7 @@ private:
 
     TModel FModel;
     TWindowStateMachine FMachine;
+    TFrameKind FFrameSet = TFrameKind::Sizeable;
     std::deque<TWindowEvent> FNews;
     Qt::WindowStates FQtState;
     QRect FNormal;  // the window manager's, to restore to
@@ -392,6 +408,7 @@ void WindowStateTest::everyOrder()
         QVERIFY2(!machine.Waiting(), qPrintable(after));
         QVERIFY2(desktop.Checked == step.Locked, qPrintable(after));
         const bool fixedFrame = desktop.Frame != TFrameKind::Sizeable;
+        QVERIFY2(desktop.SizingBorder == !fixedFrame, qPrintable(after));
         const bool held = fixedFrame && !model.KeepsFixedSizeMaximized;
         switch (step.Area) {
         case TArea::Normal:
