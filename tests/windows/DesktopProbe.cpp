@@ -104,6 +104,23 @@ std::string State()
     return out.str();
 }
 
+// The calculator's other shown top-level windows (an open menu is one).
+std::string Popups()
+{
+    if (window == nullptr || !IsWindow(window))
+        return "{\"error\":\"no window\"}";
+    int count = 0;
+    const auto others = [](HWND each, LPARAM counted) -> BOOL {
+        if (each != window && IsWindowVisible(each))
+            ++*reinterpret_cast<int*>(counted);
+        return TRUE;
+    };
+    EnumThreadWindows(GetWindowThreadProcessId(window, nullptr), others, reinterpret_cast<LPARAM>(&count));
+    std::ostringstream out;
+    out << "{\"popups\":" << count << '}';
+    return out.str();
+}
+
 void SendKey(WORD key, bool extended, bool up)
 {
     INPUT input{};
@@ -240,6 +257,8 @@ std::string Run(const std::string& line)
         ShowWindow(window, show);
         return "{\"ok\":true}";
     }
+    if (command == "popups")
+        return Popups();
     if (command == "minmax")
         return MinMax();
     if (command == "close") {

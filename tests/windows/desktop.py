@@ -18,7 +18,6 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 import unittest
 
 from PIL import Image
@@ -143,8 +142,13 @@ class Calculator:
             first = self.display()
             if not condition(first):
                 return None
-            time.sleep(0.3)
-            return first if self.display() == first else None
+            # A further change (the rest of a repaint) would come within this
+            # deadline; the display is settled if none does.
+            try:
+                wait_for(lambda: self.display() != first, "a further change", timeout=0.3)
+            except AssertionError:
+                return first
+            return None
         return wait_for(look, "the display to settle", timeout=15)
 
     def click_key(self, key):
@@ -172,11 +176,11 @@ class Calculator:
         state = self.probe.state()
         left, top = state["client"][:2]
         self.click(left + round(20 * SCALE), top + self.menu_bar // 2)
-        time.sleep(0.5)
+        wait_for(lambda: self.probe.ask("popups")["popups"], "the menu to open")
         for _ in range(item):
             self.probe.ask("key down")
         self.probe.ask("key return")
-        time.sleep(0.5)
+        wait_for(lambda: not self.probe.ask("popups")["popups"], "the menu to close")
 
     def close(self):
         self.probe.ask("close")
@@ -351,17 +355,20 @@ class VirtualDesktopTest(unittest.TestCase):
                     self.probe.ask("show restore")
                     eventually(lambda: self.assertFalse(self.probe.state()["zoomed"]), timeout=10)
                     eventually(lambda: self.assert_frame(locked=True))
-                    time.sleep(0.5)
-                    restored = self.probe.state()["window"]
 
-                    # It tells the system its size is fixed, and the user
-                    # cannot maximize it again.
-                    size = [restored[2] - restored[0], restored[3] - restored[1]]
-                    self.assertEqual(self.probe.ask("minmax"), {"min": size, "max": size})
+                    # It tells the system its size is fixed, at the size the
+                    # restore gave it, and the user cannot maximize it again.
+                    def fixed_where_restored():
+                        restored = self.probe.state()["window"]
+                        size = [restored[2] - restored[0], restored[3] - restored[1]]
+                        self.assertEqual(self.probe.ask("minmax"), {"min": size, "max": size})
+                        return restored
+                    restored = eventually(fixed_where_restored)
                     self.double_click_caption()
-                    time.sleep(1)
+                    # A maximize would come within this deadline; none must.
+                    with self.assertRaises(AssertionError, msg="maximized by a double-click on the caption"):
+                        wait_for(lambda: self.probe.state()["zoomed"], "a maximize", timeout=1)
                     state = self.probe.state()
-                    self.assertFalse(state["zoomed"], "maximized by a double-click on the caption")
                     self.assertEqual(state["window"], restored)
                     self.assert_frame(locked=True)
                     self.assertEqual(calculator.close(), 0)
