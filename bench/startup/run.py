@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 """Start-up benchmark driver: builds the programs (unless SKIP_BUILD=1), runs the
-tools on the X11 tests' private X servers (tests/x11/xharness.py), interleaved,
+tools on the X11 tests' private X servers (tests/pylib/xharness.py), interleaved,
 and prints the report with its targets.
 
     /usr/bin/python3 bench/startup/run.py [N]    (through run.sh)
@@ -23,10 +23,9 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(REPO, "tests", "x11"))
 
-import calcfacts  # noqa: E402  (after the path to them)
-import xharness  # noqa: E402
+import calcfacts  # tests/pylib, on PYTHONPATH (run.sh)
+import xharness
 
 SCREEN = (1920, 1080)
 # The calculator's key «7» (the keypad fills the client area below the display, at the window's

@@ -12,6 +12,8 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The Python the tests share (the harness, the calculator's facts), as CMake gives it to the tests.
+export PYTHONPATH="$here/../../tests/pylib${PYTHONPATH:+:$PYTHONPATH}"
 
 # The driver runs on the X11 tests' harness, which needs python3-xlib: Debian's python3 has it.
 if ! /usr/bin/python3 -c 'import Xlib' 2>/dev/null; then
