@@ -46,24 +46,15 @@ import time
 
 from Xlib import X, XK, display, protocol
 from Xlib.ext import xtest
-from Xlib.protocol import display as protocol_display
 
-# python-xlib keeps the extensions' event types and request codes of every
-# connection in tables shared by all: after a connection to Xvfb, one to
-# Xwayland, whose RandR events have other codes, fails, and a request of an
-# extension then goes to the first server with the second one's code (XTEST's
-# fake input as some other extension's request). Each connection gets tables
-# of its own.
-_protocol_display_init = protocol_display.Display.__init__
+import xlibtables
+from waiting import eventually, wait_for
 
+# What the tests and the bench take from here.
+__all__ = ["DESKTOPS", "MAXIMIZED", "SCREEN", "ProgramLog", "Session", "cpu_ticks", "desktop_named",
+           "eventually", "stop", "wait_for", "wait_idle"]
 
-def _display_init(self, *args, **kwargs):
-    self.event_classes = protocol.event.event_class.copy()
-    self.extension_major_opcodes = {}
-    _protocol_display_init(self, *args, **kwargs)
-
-
-protocol_display.Display.__init__ = _display_init
+xlibtables.give_each_connection_its_own()
 
 SCREEN = (1280, 800)
 # The display numbers a Session's Xvfb may take.
@@ -866,31 +857,3 @@ def wait_idle(process, settle_ms, idle_ms, timeout_s):
         elif now >= settle_until and now - since >= idle_ms / 1000:
             return True
     return False
-
-
-def wait_for(probe, what, timeout=15, interval=0.05):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(interval)
-
-
-def eventually(check, timeout=15, interval=0.05):
-    """Runs check() until it raises no AssertionError; re-raises the last one
-    when the time is up. For state that the window manager updates later."""
-    deadline = time.monotonic() + timeout
-    while True:
-        try:
-            return check()
-        except AssertionError:
-            if time.monotonic() > deadline:
-                raise
-        time.sleep(interval)
-
-
-def settle(seconds=0.3):
-    time.sleep(seconds)
