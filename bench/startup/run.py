@@ -25,6 +25,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 
 import calcfacts  # tests/pylib, on PYTHONPATH (run.sh)
+import processes
 import xharness
 
 SCREEN = (1920, 1080)
@@ -193,7 +194,7 @@ class Bench:
                                        "the calculator window", timeout=10)
             except AssertionError as error:
                 raise RuntimeError("no mapped window of the program") from error
-            if not xharness.wait_idle(calculator, 300, 200, 10):
+            if not processes.wait_idle(calculator, 300, 200, 10):
                 raise RuntimeError("the program did not settle after its window was mapped")
             menu_bar = s.geometry(window)[3] - CLIENT_HEIGHT
             watcher = subprocess.Popen(
@@ -206,7 +207,7 @@ class Bench:
                 menu = s.open_menu(window, menu_bar)
             except AssertionError as error:
                 raise RuntimeError("the window menu did not open") from error
-            if not xharness.wait_idle(calculator, 100, 50, 10):
+            if not processes.wait_idle(calculator, 100, 50, 10):
                 raise RuntimeError("the program did not settle after opening the menu")
             s.press_item(menu, calcfacts.PICTURE_ITEM, len(calcfacts.WINDOW_MENU_ITEMS))
             command_at = time.monotonic() * 1000
@@ -222,8 +223,8 @@ class Bench:
                 if watcher.poll() is None:
                     watcher.kill()
                 self.errors["picture"] += [line for line in watcher.stderr.read().splitlines() if "FAIL" in line]
-                xharness.stop(watcher)
-            xharness.stop(calculator, group=True, timeout=1)
+                processes.stop(watcher)
+            processes.stop(calculator, group=True, timeout=1)
         self.results["picture"].append(figure)
 
     def progress(self, what, i, n):
