@@ -68,7 +68,6 @@ if(WIN32)
     # the static Qt and what it bundles, made from what scripts/windows.sh
     # kept of Qt's source when it built that Qt (attribution/ in its
     # prefix), and of Qt's translation the program carries.
-    find_program(CALC_PYTHON3 NAMES python3 HINTS /usr/bin NO_CMAKE_FIND_ROOT_PATH)
     get_filename_component(CALC_QT_PREFIX "${Qt6_DIR}/../../.." ABSOLUTE)
     set(CALC_QT_ATTRIBUTION_DIR ${CALC_QT_PREFIX}/attribution CACHE PATH
         "What scripts/windows.sh keeps of Qt's source for the notices")

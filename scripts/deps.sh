@@ -49,7 +49,7 @@ test_packages=(
     # software renderer for both, and Qt's Wayland plugin that the program
     # leaves aside in a Wayland session.
     mutter kwin-wayland kwin-style-breeze xwayland libglib2.0-bin libgl1-mesa-dri qt6-wayland
-    python3 python3-xlib python3-pil python3-pyatspi at-spi2-core dbus
+    python3 python3-xlib python3-psutil python3-pil python3-pyatspi at-spi2-core dbus
     libx11-dev libxdamage-dev
     desktop-file-utils appstream file
     # The packaged program's application id, read as a Wayland compositor gets it.
@@ -65,10 +65,10 @@ test_packages=(
 )
 
 # The start-up benchmark: its X servers and window manager (driven through the X11 tests' harness,
-# in Python with python3-xlib), and valgrind to count instructions.
+# in Python with python3-xlib and python3-psutil), and valgrind to count instructions.
 bench_packages=(
     g++ cmake make pkgconf qt6-base-dev qt6-translations-l10n libxcb1-dev qt6-gtk-platformtheme
-    libbenchmark-dev libx11-dev libxdamage-dev xvfb openbox valgrind python3 python3-xlib
+    libbenchmark-dev libx11-dev libxdamage-dev xvfb openbox valgrind python3 python3-xlib python3-psutil
 )
 
 case "$purpose" in

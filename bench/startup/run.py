@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 """Start-up benchmark driver: builds the programs (unless SKIP_BUILD=1), runs the
-tools on the X11 tests' private X servers (tests/x11/xharness.py), interleaved,
+tools on the X11 tests' private X servers (tests/pylib/xharness.py), interleaved,
 and prints the report with its targets.
 
     /usr/bin/python3 bench/startup/run.py [N]    (through run.sh)
@@ -23,10 +23,10 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(REPO, "tests", "x11"))
 
-import calcfacts  # noqa: E402  (after the path to them)
-import xharness  # noqa: E402
+import calcfacts  # tests/pylib, on PYTHONPATH (run.sh)
+import processes
+import xharness
 
 SCREEN = (1920, 1080)
 # The calculator's key «7» (the keypad fills the client area below the display, at the window's
@@ -194,7 +194,7 @@ class Bench:
                                        "the calculator window", timeout=10)
             except AssertionError as error:
                 raise RuntimeError("no mapped window of the program") from error
-            if not xharness.wait_idle(calculator, 300, 200, 10):
+            if not processes.wait_idle(calculator, 300, 200, 10):
                 raise RuntimeError("the program did not settle after its window was mapped")
             menu_bar = s.geometry(window)[3] - CLIENT_HEIGHT
             watcher = subprocess.Popen(
@@ -207,7 +207,7 @@ class Bench:
                 menu = s.open_menu(window, menu_bar)
             except AssertionError as error:
                 raise RuntimeError("the window menu did not open") from error
-            if not xharness.wait_idle(calculator, 100, 50, 10):
+            if not processes.wait_idle(calculator, 100, 50, 10):
                 raise RuntimeError("the program did not settle after opening the menu")
             s.press_item(menu, calcfacts.PICTURE_ITEM, len(calcfacts.WINDOW_MENU_ITEMS))
             command_at = time.monotonic() * 1000
@@ -223,8 +223,8 @@ class Bench:
                 if watcher.poll() is None:
                     watcher.kill()
                 self.errors["picture"] += [line for line in watcher.stderr.read().splitlines() if "FAIL" in line]
-                xharness.stop(watcher)
-            xharness.stop(calculator, group=True, timeout=1)
+                processes.stop(watcher)
+            processes.stop(calculator, group=True, timeout=1)
         self.results["picture"].append(figure)
 
     def progress(self, what, i, n):

@@ -12,10 +12,12 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The Python the tests share (the harness, the calculator's facts), as CMake gives it to the tests.
+export PYTHONPATH="$here/../../tests/pylib${PYTHONPATH:+:$PYTHONPATH}"
 
-# The driver runs on the X11 tests' harness, which needs python3-xlib: Debian's python3 has it.
-if ! /usr/bin/python3 -c 'import Xlib' 2>/dev/null; then
-    echo "run.sh: /usr/bin/python3 cannot import Xlib (Debian package python3-xlib: scripts/deps.sh bench)" >&2
+# The driver runs on the X11 tests' harness, which needs python3-xlib and python3-psutil: Debian's python3 has them.
+if ! /usr/bin/python3 -c 'import Xlib, psutil' 2>/dev/null; then
+    echo "run.sh: /usr/bin/python3 cannot import Xlib or psutil (Debian packages python3-xlib, python3-psutil: scripts/deps.sh bench)" >&2
     exit 1
 fi
 exec /usr/bin/python3 "$here/run.py" "$@"

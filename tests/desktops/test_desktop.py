@@ -16,6 +16,7 @@ import unittest
 
 from Xlib import X, Xutil, protocol
 
+import processes
 import xharness
 from calcfacts import CAPTION, CLIENT, LOCK_ITEM, PICTURE_ITEM
 from xharness import MAXIMIZED, eventually, wait_for
@@ -71,7 +72,7 @@ class DesktopTest(unittest.TestCase):
         for named, expected in [("", "xcb"), ("wayland", "wayland")]:
             with self.subTest(QT_QPA_PLATFORM=named):
                 program = s.launch([CALCULATOR], QT_QPA_PLATFORM=named, **session)
-                self.addCleanup(xharness.stop, program)
+                self.addCleanup(processes.stop, program)
                 if expected == "xcb":
                     window = s.wait_client(lambda w, t: t == CAPTION, "the calculator window on Xwayland")
                     self.assertEqual(loaded_platforms(program.pid), {"xcb"})
@@ -80,7 +81,7 @@ class DesktopTest(unittest.TestCase):
                 else:
                     loaded = wait_for(lambda: loaded_platforms(program.pid), "a platform plugin to load")
                     self.assertEqual(loaded, {"wayland"})
-                xharness.stop(program)
+                processes.stop(program)
 
     def test_desktop_entry_names_the_window_class(self):
         # Desktops match an X11 window to its desktop entry, and so to the
@@ -95,8 +96,8 @@ class DesktopTest(unittest.TestCase):
         instance, window_class = self.window.get_wm_class()
         self.assertEqual(window_class, entry["Desktop Entry"]["StartupWMClass"])
         self.assertTrue(self.s.prop(self.window, "_NET_WM_ICON"), "no icon of its own")
-        if self.s.desktop == "kwin":
-            found = [w for w in self.s.compositor_windows() if w["caption"] == CAPTION]
+        if self.s.desktop.name == "kwin":
+            found = [w for w in self.s.desktop.compositor_windows() if w["caption"] == CAPTION]
             self.assertEqual([w["resourceClass"] for w in found], [window_class])
 
     def test_closes_through_the_window_manager(self):

@@ -28,8 +28,7 @@ import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
-import checkmain  # noqa: E402  (after the path to it)
+import checkmain
 
 ARGS = None
 

@@ -22,8 +22,7 @@ import re
 import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
-import checkmain  # noqa: E402  (after the path to it)
+import checkmain
 
 ARGS = None
 

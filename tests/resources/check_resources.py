@@ -29,9 +29,8 @@ import xml.etree.ElementTree as ET
 
 import pefile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
-import calcfacts  # noqa: E402  (after the path to it)
-import checkmain  # noqa: E402
+import calcfacts
+import checkmain
 
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"

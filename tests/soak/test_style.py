@@ -27,6 +27,7 @@ import unittest
 
 from Xlib.ext import res
 
+import processes
 import xharness
 from calcfacts import CAPTION, CLIENT, COLOURS, DISPLAY_HEIGHT, KEY_SIZE, KEYPAD, key_position
 from xharness import wait_for
@@ -81,7 +82,7 @@ class Beside:
         self.stopping.set()
         self.thread.join(timeout=300)
         for process in self.busy:
-            xharness.stop(process)
+            processes.stop(process)
 
 
 def window_pid(session, window):
@@ -206,7 +207,7 @@ class StyleSoakTest(unittest.TestCase):
                     self.told.append(index + 1)
                     print(f"session {index + 1}: the program told:\n" + "\n".join(changes), flush=True)
             if bus is not None:
-                xharness.stop(bus)
+                processes.stop(bus)
             s.close()
         return wrong
 

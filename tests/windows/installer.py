@@ -38,12 +38,9 @@ import xml.etree.ElementTree as ET
 import pyfwsi
 import pylnk
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "resources"))
-sys.path.insert(0, os.path.join(HERE, "..", "x11"))
-import calcfacts  # noqa: E402  (after the paths to them)
-import check_resources as pe  # noqa: E402  (the PE reader)
-import checkmain  # noqa: E402
+import calcfacts
+import check_resources as pe  # the PE reader
+import checkmain
 
 # Wine turns command-line bytes into Windows text with the locale's
 # character set: without UTF-8, /D=C:\Программы arrives as question marks.
@@ -358,8 +355,7 @@ class Starts(InstallerTest):
         cls.prefix.install()
 
     def test_installed_calculator_passes_the_smoke_test(self):
-        sys.path.insert(0, HERE)
-        import smoke
+        import smoke  # beside this script
         smoke.CALCULATOR_EXE = DEFAULT_FOLDER + "\\calculator.exe"
         result = unittest.TextTestRunner(verbosity=2).run(
             unittest.defaultTestLoader.loadTestsFromTestCase(smoke.WindowsSmokeTest))

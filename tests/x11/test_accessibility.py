@@ -13,6 +13,7 @@ import time
 import unittest
 import warnings
 
+import processes
 import xharness
 from calcfacts import CAPTION, DISPLAY_NAME, KEYPAD, WINDOW_MENU, WINDOW_MENU_ITEMS
 
@@ -42,7 +43,7 @@ def setUpModule():
     daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
                               env=session.env(GSETTINGS_BACKEND="memory"),
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    unittest.addModuleCleanup(xharness.stop, daemon)
+    unittest.addModuleCleanup(processes.stop, daemon)
     address = daemon.stdout.readline().decode().strip()
     if not address:
         raise RuntimeError("dbus-daemon did not start")
@@ -122,7 +123,7 @@ class ScreenReaderTest(unittest.TestCase):
         """Starts the calculator and finds it, its window and its display on
         the accessibility bus."""
         self.program = session.launch([CALCULATOR], **bus_env, **env)
-        self.addCleanup(xharness.stop, self.program)
+        self.addCleanup(processes.stop, self.program)
         self.app = pump_until(self.application, "the calculator on the accessibility bus")
         self.frame = pump_until(self.window, f'the frame "{CAPTION}" on the accessibility bus')
         self.display = self.named(DISPLAY_NAME)
@@ -220,7 +221,7 @@ class ScreenReaderTest(unittest.TestCase):
     def test_decimal_separator_follows_the_locale(self):
         for locale, shown in [("ru_RU.UTF-8", "3,5"), ("C", "3.5")]:
             with self.subTest(locale=locale):
-                xharness.stop(self.program)
+                processes.stop(self.program)
                 self.start(LC_ALL=locale)
                 for caption in "7/2=":
                     self.press(caption)

@@ -165,8 +165,7 @@ class StartupTest(unittest.TestCase):
         s = self.session
         program = s.launch([CALCULATOR])
         self.wait_main()
-        s.xvfb.terminate()
-        s.xvfb.wait()
+        s.desktop.end_server()
         self.assertEqual(program.wait(timeout=10), 1, program.stdout.read().decode(errors="replace"))
 
     def test_missing_style_is_reported_once_before_the_window(self):
