@@ -28,8 +28,9 @@ windows_packages=(
     g++ cmake make ninja-build pkgconf qt6-base-dev qt6-translations-l10n libxcb1-dev
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     dpkg-dev xz-utils
-    # The installer, and the notices of what the program bundles.
-    nsis python3
+    # The installer, and the notices of what the program bundles (which
+    # read Debian's copyright files with python3-debian).
+    nsis python3 python3-debian
 )
 
 # The release: both builds, and git for the commit's time.

@@ -132,7 +132,7 @@ build_qt() {
     # of the source files the build compiled in.
     mkdir -p "$qt_prefix/source"
     find "$work" -maxdepth 1 -type f -name "qt6-base_*" -exec cp {} "$qt_prefix/source/" \;
-    python3 "$root/scripts/windows/notices.py" collect --source "$src" --build "$work/build" \
+    /usr/bin/python3 "$root/scripts/windows/notices.py" collect --source "$src" --build "$work/build" \
         --out "$qt_prefix/attribution" \
         --package qt6-base --version "$qt_deb_version" --qt-version "$qt_version"
     rm -rf "$work"
