@@ -68,25 +68,10 @@ cp "$windows/$setup" "$dist/$setup"
 cp "$linux/package/$deb" "$dist/$deb"
 
 # The portable program, with the licence and the notices that must travel
-# with it. A zip made the same way every time: members in a fixed order,
-# with the commit's time (in the zip's local-time format, taken as UTC),
-# fixed modes and no extra fields.
-/usr/bin/python3 - "$dist/$portable" "$SOURCE_DATE_EPOCH" \
+# with it, in a zip made the same way every time, with the commit's time.
+/usr/bin/python3 "$root/scripts/release-zip.py" "$dist/$portable" "$SOURCE_DATE_EPOCH" \
     "calculator.exe=$windows/calculator.exe" "LICENSE=$root/LICENSE" \
-    "THIRD-PARTY-NOTICES.txt=$windows/THIRD-PARTY-NOTICES.txt" <<'PY'
-import sys, time, zipfile
-out, epoch, members = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
-when = time.gmtime(max(epoch, 315532800))[:6]  # zip times start in 1980
-with zipfile.ZipFile(out, "w") as archive:
-    for member in members:
-        name, path = member.split("=", 1)
-        info = zipfile.ZipInfo(name, date_time=when)
-        info.compress_type = zipfile.ZIP_DEFLATED
-        info.create_system = 3
-        info.external_attr = (0o100755 if name.endswith(".exe") else 0o100644) << 16
-        with open(path, "rb") as f:
-            archive.writestr(info, f.read(), compresslevel=9)
-PY
+    "THIRD-PARTY-NOTICES.txt=$windows/THIRD-PARTY-NOTICES.txt"
 
 # The corresponding source: ours, as the commit holds it, and the Qt
 # source package the Windows build was made from.
