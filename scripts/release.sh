@@ -23,7 +23,8 @@
 # SOURCE_DATE_EPOCH into the resources it compiles, and a tree left by an
 # earlier build would keep the resources, and times, it compiled then.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
 cd "$root"
 
 # A release is a commit: changes not committed would make it something
@@ -38,9 +39,6 @@ export SOURCE_DATE_EPOCH
 umask 022
 
 "$root/scripts/deps.sh" release
-jobs=$(nproc)
-log() { printf '[release] %s\n' "$*"; }
-
 log "commit $(git rev-parse --short HEAD), SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
 
 # Windows: calculator.exe, its notices and its installer.
@@ -51,7 +49,7 @@ rm -rf "$windows"
 # Debian: the Release build, packed by cpack.
 linux="$root/build/release"
 rm -rf "$linux"
-(cd "$root" && cmake --preset release && cmake --build --preset release -j "$jobs")
+cmake --workflow --preset release
 cpack -G DEB --config "$linux/CPackConfig.cmake" -B "$linux/package" >/dev/null
 
 # The version the configure step wrote, as the packages carry it.

@@ -12,6 +12,9 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The build's parallelism.
+# shellcheck source=../../scripts/lib.sh
+. "$here/../../scripts/lib.sh"
 
 # The driver runs on the X11 tests' harness, which needs python3-xlib: Debian's python3 has it.
 if ! /usr/bin/python3 -c 'import Xlib' 2>/dev/null; then
