@@ -12,6 +12,8 @@
 #   deps.sh bench  build and run the benchmarks (bench/startup/run.sh)
 # Quick when everything is there: it only asks dpkg.
 set -euo pipefail
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
 
 purpose=${1:-run}
 
@@ -28,8 +30,9 @@ windows_packages=(
     g++ cmake make ninja-build pkgconf qt6-base-dev qt6-translations-l10n libxcb1-dev
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     dpkg-dev xz-utils
-    # The installer, and the notices of what the program bundles.
-    nsis python3
+    # The installer, and the notices of what the program bundles (which
+    # read Debian's copyright files with python3-debian).
+    nsis python3 python3-debian
 )
 
 # The release: both builds, and git for the commit's time.
@@ -47,13 +50,14 @@ test_packages=(
     # GNOME's and Plasma's window managers, run headless with their Xwayland
     # (tests/desktops): KWin's title bars, gdbus for its scripts, Mesa's
     # software renderer for both, and Qt's Wayland plugin that the program
-    # leaves aside in a Wayland session.
+    # leaves aside in a Wayland session (and through which the packaged
+    # program's application id is read, under weston).
     mutter kwin-wayland kwin-style-breeze xwayland libglib2.0-bin libgl1-mesa-dri qt6-wayland
     python3 python3-xlib python3-psutil python3-pil python3-pyatspi at-spi2-core dbus
     libx11-dev libxdamage-dev
     desktop-file-utils appstream file
     # The packaged program's application id, read as a Wayland compositor gets it.
-    weston qt6-wayland
+    weston
     # The icon's generator packs and lists the .ico with icotool; the
     # installer's checks read its icon group with wrestool and icotool, its
     # PE resources and the program's with pefile, and its Start-menu
@@ -87,7 +91,7 @@ for package in "${wanted[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
+log "installing: ${missing[*]}"
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive

@@ -23,7 +23,8 @@
 # SOURCE_DATE_EPOCH into the resources it compiles, and a tree left by an
 # earlier build would keep the resources, and times, it compiled then.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
 cd "$root"
 
 # A release is a commit: changes not committed would make it something
@@ -38,9 +39,6 @@ export SOURCE_DATE_EPOCH
 umask 022
 
 "$root/scripts/deps.sh" release
-jobs=$(nproc)
-log() { printf '[release] %s\n' "$*"; }
-
 log "commit $(git rev-parse --short HEAD), SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
 
 # Windows: calculator.exe, its notices and its installer.
@@ -51,7 +49,7 @@ rm -rf "$windows"
 # Debian: the Release build, packed by cpack.
 linux="$root/build/release"
 rm -rf "$linux"
-(cd "$root" && cmake --preset release && cmake --build --preset release -j "$jobs")
+cmake --workflow --preset release
 cpack -G DEB --config "$linux/CPackConfig.cmake" -B "$linux/package" >/dev/null
 
 # The version the configure step wrote, as the packages carry it.
@@ -68,25 +66,10 @@ cp "$windows/$setup" "$dist/$setup"
 cp "$linux/package/$deb" "$dist/$deb"
 
 # The portable program, with the licence and the notices that must travel
-# with it. A zip made the same way every time: members in a fixed order,
-# with the commit's time (in the zip's local-time format, taken as UTC),
-# fixed modes and no extra fields.
-/usr/bin/python3 - "$dist/$portable" "$SOURCE_DATE_EPOCH" \
+# with it, in a zip made the same way every time, with the commit's time.
+/usr/bin/python3 "$root/scripts/release-zip.py" "$dist/$portable" "$SOURCE_DATE_EPOCH" \
     "calculator.exe=$windows/calculator.exe" "LICENSE=$root/LICENSE" \
-    "THIRD-PARTY-NOTICES.txt=$windows/THIRD-PARTY-NOTICES.txt" <<'PY'
-import sys, time, zipfile
-out, epoch, members = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
-when = time.gmtime(max(epoch, 315532800))[:6]  # zip times start in 1980
-with zipfile.ZipFile(out, "w") as archive:
-    for member in members:
-        name, path = member.split("=", 1)
-        info = zipfile.ZipInfo(name, date_time=when)
-        info.compress_type = zipfile.ZIP_DEFLATED
-        info.create_system = 3
-        info.external_attr = (0o100755 if name.endswith(".exe") else 0o100644) << 16
-        with open(path, "rb") as f:
-            archive.writestr(info, f.read(), compresslevel=9)
-PY
+    "THIRD-PARTY-NOTICES.txt=$windows/THIRD-PARTY-NOTICES.txt"
 
 # The corresponding source: ours, as the commit holds it, and the Qt
 # source package the Windows build was made from.

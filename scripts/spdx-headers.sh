@@ -8,7 +8,9 @@
 # information (new files), in the comment style of its format. Files that
 # cannot hold a comment go into .reuse/dep5 by hand instead.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
+cd "$root"
 common=(--copyright "Kalkulyator contributors" --year "$(date +%Y)" --no-replace)
 unlicensed() { reuse lint | sed -n '/^The following files have no/,/^$/s/^\* //p' | sort -u; }
 mapfile -t files < <(unlicensed)

@@ -6,13 +6,13 @@
 
 # Installs what is missing, builds the Release calculator and starts it.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
 build="$root/build/release"
 
 "$root/scripts/deps.sh" run
 cd "$root"
-cmake --preset release
-cmake --build --preset release --target calculator -j "$(nproc)"
+cmake --workflow --preset release
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     exec "$build/src/calculator"

@@ -12,12 +12,9 @@
 # once). Last comes a bounded run of the number text's fuzzer
 # (FUZZ_SECONDS, 60 by default).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
 cd "$root"
-# Every build and test run uses every core (the presets name no number).
-CMAKE_BUILD_PARALLEL_LEVEL=$(nproc)
-CTEST_PARALLEL_LEVEL=$(nproc)
-export CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL
 
 "$root/scripts/deps.sh" test
 

@@ -19,13 +19,13 @@
 # default); later runs reuse it. The machine's apt configuration is left as
 # it is: the source comes through a private source list.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
 purpose=${1:-build}
 case "$purpose" in
     build | test | release) ;;
     *) echo "usage: $0 [test|release]" >&2; exit 2 ;;
 esac
-jobs=$(nproc)
 
 "$root/scripts/deps.sh" windows
 
@@ -64,8 +64,6 @@ qt_cache_layout=2
 qt_key=$(printf '%s\n' "$qt_deb_version" "${qt_options[@]}" "layout $qt_cache_layout" | cat - "$toolchain_src" | sha256sum | cut -c1-12)
 cache=${CALC_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/calculator}
 qt_prefix="$cache/qt-$qt_version-mingw-static-$qt_key"
-
-log() { printf '[windows] %s\n' "$*"; }
 
 # A deb-src entry for the archive that the machine's PACKAGE VERSION comes
 # from, e.g. "http://deb.debian.org/debian bookworm main".
@@ -118,7 +116,7 @@ build_qt() {
         || { tail -n 60 "$work/configure.log" >&2; exit 1; }
     log "compiling Qt; every 100th of about 1,000 steps is shown"
     # Qt's own warnings stay in the log; only progress reaches the screen.
-    if ! cmake --build "$work/build" --parallel "$jobs" 2>&1 | tee "$work/build.log" |
+    if ! cmake --build "$work/build" 2>&1 | tee "$work/build.log" |
         awk '/^\[[0-9]+\/[0-9]+\]/ && ++n % 100 == 0 { print "[windows]   " $1; fflush() }'; then
         grep -B2 -A12 -m5 -E "error|FAILED" "$work/build.log" >&2 || tail -n 60 "$work/build.log" >&2
         exit 1
@@ -132,7 +130,7 @@ build_qt() {
     # of the source files the build compiled in.
     mkdir -p "$qt_prefix/source"
     find "$work" -maxdepth 1 -type f -name "qt6-base_*" -exec cp {} "$qt_prefix/source/" \;
-    python3 "$root/scripts/windows/notices.py" collect --source "$src" --build "$work/build" \
+    /usr/bin/python3 "$root/scripts/windows/notices.py" collect --source "$src" --build "$work/build" \
         --out "$qt_prefix/attribution" \
         --package qt6-base --version "$qt_deb_version" --qt-version "$qt_version"
     rm -rf "$work"
@@ -144,7 +142,8 @@ build_qt() {
 log "Qt $qt_version for Windows: $qt_prefix"
 
 # The builds are CMakePresets.json's: windows (with the tests) and
-# windows-release, each in build/<preset>, told where this Qt is.
+# windows-release, each in build/<preset>, told where this Qt is; their
+# workflows configure, build and, with the tests, run them under wine.
 CALC_QT_PREFIX=$qt_prefix
 CALC_LIBJPEG_TURBO_VERSION=$(cat "$qt_prefix/libjpeg-turbo-version")
 export CALC_QT_PREFIX CALC_LIBJPEG_TURBO_VERSION
@@ -152,12 +151,13 @@ preset=windows-release
 [ "$purpose" = test ] && preset=windows
 build="$root/build/$preset"
 cd "$root"
-cmake --preset "$preset"
-case "$purpose" in
-    release) cmake --build --preset "$preset" --parallel "$jobs" ;;
-    test) cmake --build --preset "$preset" --parallel "$jobs" ;;
-    *) cmake --build --preset "$preset" --parallel "$jobs" --target calculator ;;
-esac
+if [ "$purpose" = build ]; then
+    cmake --preset "$preset"
+    cmake --build --preset "$preset" --target calculator
+else
+    [ "$purpose" = release ] || log "building, then running the tests under wine"
+    cmake --workflow --preset "$preset"
+fi
 # Qt puts a Windows build's programs at the top of the build tree.
 log "$build/calculator.exe: $(stat -c %s "$build/calculator.exe") bytes"
 
@@ -165,9 +165,4 @@ log "$build/calculator.exe: $(stat -c %s "$build/calculator.exe") bytes"
 # that Qt; listed for scripts/release.sh.
 if [ "$purpose" = release ]; then
     find "$qt_prefix/source" -maxdepth 1 -type f | LC_ALL=C sort >"$build/corresponding-source"
-fi
-
-if [ "$purpose" = test ]; then
-    log "running the Windows build's tests under wine"
-    ctest --preset windows -j "$jobs"
 fi

@@ -390,7 +390,7 @@ def build():
         # its output stays visible, warnings included.
         subprocess.run(["cmake", "--preset", "bench", "-B", folder], cwd=REPO)
     targets = ["calculator", "labelwindow", "emptywindow", "firstpaint", "picturemode", "firstinstructions"]
-    if subprocess.run(["cmake", "--build", folder, "-j2", "--target", *targets], **quiet).returncode != 0:
+    if subprocess.run(["cmake", "--build", folder, "--target", *targets], **quiet).returncode != 0:
         print(f"run.sh: the Release build in {folder} failed; see: cmake --build {folder}", file=sys.stderr)
         return False
     return True

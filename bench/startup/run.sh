@@ -12,6 +12,9 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The build's parallelism.
+# shellcheck source=../../scripts/lib.sh
+. "$here/../../scripts/lib.sh"
 # The Python the tests share (the harness, the calculator's facts), as CMake gives it to the tests.
 export PYTHONPATH="$here/../../tests/pylib${PYTHONPATH:+:$PYTHONPATH}"
 

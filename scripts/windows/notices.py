@@ -38,13 +38,14 @@ static Qt, each library bundled in it, and Qt's Russian translation.
 """
 
 import argparse
-import fnmatch
 import json
 import os
 import re
 import shutil
 import subprocess
 import sys
+
+from debian import copyright as dep5, deb822
 
 # Generated files of Qt's source and what they were generated from: their
 # attribution names the input, which the build never reads.
@@ -167,56 +168,34 @@ def collect(args):
                 % (args.package, args.version, args.qt_version))
 
 
-def read_control_paragraphs(path):
-    """The paragraphs of a Debian control-style file, as lists of
-    (field, value) with continuation lines joined by newlines."""
-    paragraphs, fields = [], []
+def read_fields(path):
+    """The first paragraph of a Debian control-style file."""
     with open(path, encoding="utf-8") as f:
-        for line in f.read().splitlines():
-            if not line.strip():
-                if fields:
-                    paragraphs.append(fields)
-                fields = []
-            elif line.startswith("#"):
-                continue
-            elif line[0] in " \t" and fields:
-                fields[-1] = (fields[-1][0], fields[-1][1] + "\n" + line)
-            else:
-                name, _, value = line.partition(":")
-                fields.append((name.strip(), value.strip()))
-    if fields:
-        paragraphs.append(fields)
-    return [dict(p) for p in paragraphs]
-
-
-def continuation_text(value):
-    """The text of a multi-line field: the first line's remainder dropped,
-    each line's leading space removed, "." lines made empty."""
-    lines = value.split("\n")[1:]
-    out = []
-    for line in lines:
-        line = line[1:] if line.startswith(" ") else line
-        out.append("" if line.strip() == "." else line)
-    return "\n".join(out)
+        return deb822.Deb822(f)
 
 
 class DebianCopyright:
+    """A machine-readable debian/copyright file (DEP-5), as python3-debian
+    reads it."""
+
     def __init__(self, path):
-        paragraphs = read_control_paragraphs(path)
-        self.header = paragraphs[0]
-        self.files = [p for p in paragraphs[1:] if "Files" in p]
-        self.licences = {p["License"].split("\n")[0].strip(): continuation_text(p["License"])
-                         for p in paragraphs[1:] if "Files" not in p and "License" in p}
-        for p in self.files:
-            p["patterns"] = p["Files"].split()
+        with open(path, encoding="utf-8") as f:
+            self.parsed = dep5.Copyright(f)
+        self.header = self.parsed.header
+        self.files = list(self.parsed.all_files_paragraphs())
+        # One expression per glob: python3-debian 0.1.49 joins a paragraph's
+        # globs into one whose end anchor binds the last alone, so its
+        # find_files_paragraph takes "*.qdoc" to cover "x.qdocconf".
+        self.globs = [[dep5.globs_to_re([glob]) for glob in p.files] for p in self.files]
+        self.licences = {p.license.synopsis.strip(): p.license.text
+                         for p in self.parsed.all_license_paragraphs()}
 
     def paragraph_for(self, path):
-        # The last paragraph that matches decides.
-        found = None
-        for p in self.files:
-            if any(fnmatch.fnmatchcase(path, pattern) for pattern in p["patterns"]):
-                found = p
-        return found
+        """The Files paragraph that covers path: the last that matches."""
+        for paragraph, globs in zip(reversed(self.files), reversed(self.globs)):
+            if any(glob.match(path) for glob in globs):
+                return paragraph
+        return None
 
     def licence_text(self, name):
         return self.licences.get(name, "")
@@ -299,14 +278,14 @@ def runtime_section(args, number):
                "them for %s:\n\n" % " and ".join(folders))
     names = []
     for paragraph in copyright_file.files:
-        patterns = paragraph["patterns"]
+        patterns = list(paragraph.files)
         mine = patterns == ["*"] or any(p.startswith(folder) for p in patterns for folder in folders)
         if not mine or any("/tests" in p or "/profile/" in p for p in patterns):
             continue
-        licence = paragraph["License"].split("\n")[0].strip()
+        licence = paragraph.license.synopsis.strip()
         out.append("Files: %s\nCopyright: %s\nLicense: %s\n"
-                   % (" ".join(patterns), " ".join(paragraph.get("Copyright", "").split()), licence))
-        own_text = continuation_text(paragraph["License"])
+                   % (" ".join(patterns), " ".join((paragraph.copyright or "").split()), licence))
+        own_text = paragraph.license.text
         if own_text.strip():
             out.append(indent(own_text) + "\n")
         out.append("\n")
@@ -339,7 +318,7 @@ def write(args):
     for generated, origin in GENERATED_FROM.items():
         if generated in used_set:
             used_set.add(origin)
-    package = read_control_paragraphs(os.path.join(root, "package.txt"))[0]
+    package = read_fields(os.path.join(root, "package.txt"))
 
     # Components of Qt's attribution files that have a file in the build.
     components, covered = [], set()
@@ -370,10 +349,10 @@ def write(args):
         p = copyright_file.paragraph_for(path)
         if p is None:
             raise SystemExit("notices.py: no paragraph of debian/copyright covers %s" % path)
-        licence = p["License"].split("\n")[0].strip()
+        licence = p.license.synopsis.strip()
         holders, count = qt_licences.setdefault(licence, ([], [0]))
         count[0] += 1
-        for line in p.get("Copyright", "").split("\n"):
+        for line in (p.copyright or "").split("\n"):
             line = " ".join(line.split())
             if line and line not in holders:
                 holders.append(line)
@@ -457,9 +436,9 @@ def write(args):
     out.append("From Debian's package qt6-translations-l10n, built from the source package\n"
                "%s %s, which Debian's archive keeps (pool/main/q/qt6-translations/).\n"
                "Its copyright file says:\n" % tuple(args.translation_source.split(" ", 1)))
-    out.append("Upstream-Name: %s\n" % translation.header.get("Upstream-Name", ""))
-    licence = translation_paragraph["License"].split("\n")[0].strip()
-    out.append("Copyright: %s\n" % translation_paragraph.get("Copyright", ""))
+    out.append("Upstream-Name: %s\n" % (translation.header.upstream_name or ""))
+    licence = translation_paragraph.license.synopsis.strip()
+    out.append("Copyright: %s\n" % (translation_paragraph.copyright or ""))
     out.append("License: %s\n\n" % licence)
     out.append(translation.licence_text(licence).rstrip() + "\n\n")
     for name in licence_names(licence):

@@ -10,9 +10,10 @@
 set -euo pipefail
 
 seconds=${1:-60}
-root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=../../scripts/lib.sh
+. "$(dirname "$0")/../../scripts/lib.sh"
 cd "$root"
 
 cmake --preset fuzz -DFUZZ_SECONDS="$seconds"
-cmake --build --preset fuzz -j "$(nproc)"
+cmake --build --preset fuzz
 ctest --preset fuzz

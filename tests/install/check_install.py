@@ -21,12 +21,13 @@ import os
 import re
 import selectors
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+
+from PIL import Image
 
 import checkmain
 
@@ -51,11 +52,8 @@ def need(program):
 
 
 def png_size(path):
-    with open(path, "rb") as f:
-        head = f.read(24)
-    if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
-        return None
-    return struct.unpack(">II", head[16:24])
+    with Image.open(path) as image:
+        return image.size if image.format == "PNG" else None
 
 
 def wayland_app_id(program):

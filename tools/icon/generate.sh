@@ -7,15 +7,14 @@
 # Builds the icon generator, writes the icon from it, and packs the .ico
 # from the generator's images with icotool (Debian's icoutils).
 #   generate.sh [FOLDER]   (default: res/icon)
-# The generator is built in $ICONGEN_BUILD_DIR (default: build-icongen at the
-# top of the repository); $ICONGEN names one already built instead (the CTest
-# check, which compares a scratch folder with res/icon, passes its own).
+# The generator is built in the tools preset (build/tools); $ICONGEN names
+# one already built instead (the CTest check, which compares a scratch folder
+# with res/icon, passes its own).
 set -euo pipefail
-
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-repo=$(cd "$here/../.." && pwd)
+# shellcheck source=../../scripts/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 icotool=icotool
-out=${1:-$repo/res/icon}
+out=${1:-$root/res/icon}
 
 if ! command -v "$icotool" >/dev/null; then
     echo "generate.sh: no $icotool: it comes with Debian's icoutils (scripts/deps.sh test)" >&2
@@ -24,10 +23,8 @@ fi
 
 icongen=${ICONGEN:-}
 if [ -z "$icongen" ]; then
-    build=${ICONGEN_BUILD_DIR:-$repo/build-icongen}
-    cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$build" -j2 >/dev/null
-    icongen=$build/icongen
+    (cd "$root" && cmake --preset tools >/dev/null && cmake --build --preset tools --target icongen >/dev/null)
+    icongen=$root/build/tools/tools/icon/icongen
 fi
 
 # What icotool must list: five images of 8 bits per pixel for old displays,

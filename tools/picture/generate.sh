@@ -6,14 +6,11 @@
 
 # Builds the picture generator and writes the calculator's stored picture.
 #   tools/picture/generate.sh [OUTPUT.jpg]     (default: res/picture.jpg)
-# The build goes to $BUILD_DIR, or build-picture at the top of the repository.
+# The generator is built in the tools preset (build/tools).
 set -euo pipefail
-
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build=${BUILD_DIR:-$root/build-picture}
+# shellcheck source=../../scripts/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 output=${1:-$root/res/picture.jpg}
 
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --parallel 2
-"$build/picture_generator" "$output"
+(cd "$root" && cmake --preset tools >/dev/null && cmake --build --preset tools --target picture_generator)
+"$root/build/tools/tools/picture/picture_generator" "$output"
