@@ -77,31 +77,20 @@ private:
     bool FLoaded = false;
 };
 
-bool IsFlatButton(const QWidget* widget)
-{
-    return qobject_cast<const QPushButton*>(widget) != nullptr;
-}
-
-// Line edits inside spin boxes and combo boxes would take their look from
-// their container; the program has none, and they keep Fusion's.
-bool IsFlatEdit(const QWidget* widget)
-{
-    if (qobject_cast<const QLineEdit*>(widget) == nullptr)
-        return false;
-    const QWidget* parent = widget->parentWidget();
-    return qobject_cast<const QAbstractSpinBox*>(parent) == nullptr
-        && qobject_cast<const QComboBox*>(parent) == nullptr;
-}
-
-bool IsFlatMenuBar(const QWidget* widget)
-{
-    return qobject_cast<const QMenuBar*>(widget) != nullptr;
-}
-
-bool IsFlatMenu(const QWidget* widget)
-{
-    return qobject_cast<const QMenu*>(widget) != nullptr;
-}
+// The shades of a background that etched lines and text take from it, by
+// the factors with which a Qt style sheet derives them from a rule's plain
+// background: the palettes given here are those of the style-sheet rules
+// this style replaces, so etched separators and text keep their look.
+// A touch lighter: the light line of an etched separator or frame, and the
+// copy under etched disabled text.
+constexpr int lightFactor = 115;
+// Between the background and the light shade: the inner light edge of a
+// raised or sunken panel.
+constexpr int midlightFactor = 107;
+// Two thirds as bright: the dark line of an etched separator or frame.
+constexpr int darkFactor = 150;
+// A third as bright: a panel's outer dark edge, darker than the dark line.
+constexpr int shadowFactor = 300;
 
 // A background in the palette of an option about to be drawn, with the light
 // and dark shades that frames, separators and etched text take from it ...
@@ -109,10 +98,10 @@ void SetOptionBackground(QPalette& palette, QPalette::ColorRole role, const QCol
 {
     palette.setBrush(role, background);
     palette.setBrush(QPalette::Window, background);
-    palette.setBrush(QPalette::Light, background.lighter(115));
-    palette.setBrush(QPalette::Midlight, background.lighter(107));
-    palette.setBrush(QPalette::Dark, background.darker(150));
-    palette.setBrush(QPalette::Shadow, background.darker(300));
+    palette.setBrush(QPalette::Light, background.lighter(lightFactor));
+    palette.setBrush(QPalette::Midlight, background.lighter(midlightFactor));
+    palette.setBrush(QPalette::Dark, background.darker(darkFactor));
+    palette.setBrush(QPalette::Shadow, background.darker(shadowFactor));
 }
 
 // ... and a text colour.
@@ -132,7 +121,7 @@ void SetOptionColors(QPalette& palette, QPalette::ColorRole foreground, QPalette
 
 // ... and in one colour group of a widget's own palette.
 void SetWidgetColors(QPalette& palette, QPalette::ColorGroup group, const QWidget& widget,
-    const TFlatStyle::TFill& fill, const TFlatStyle::TFill* selection)
+    const TFlatStyle::TFill& fill, const std::optional<TFlatStyle::TFill>& selection)
 {
     for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Button, widget.backgroundRole(), QPalette::Window})
         palette.setBrush(group, role, fill.Background);
@@ -142,7 +131,7 @@ void SetWidgetColors(QPalette& palette, QPalette::ColorGroup group, const QWidge
     QColor placeholder = fill.Text;
     placeholder.setAlpha((placeholder.alpha() + 1) / 2);
     palette.setBrush(group, QPalette::PlaceholderText, placeholder);
-    if (selection != nullptr) {
+    if (selection) {
         palette.setBrush(group, QPalette::Highlight, selection->Background);
         palette.setBrush(group, QPalette::HighlightedText, selection->Text);
     }
@@ -199,24 +188,193 @@ void Fill(QPainter* painter, const QRect& rect, const QBrush& brush)
 }
 
 // A rectangle filled with the background and framed in the border colour,
-// on whole device pixels.
-void DrawFrame(QPainter* painter, const QRect& rect, const QColor& background, const QColor& border)
+// the frame as many lines wide as given, on whole device pixels.
+void DrawFrame(QPainter* painter, const QRect& rect, int frame, const QColor& background, const QColor& border)
 {
     const TDevicePixels device(*painter);
     const QRect snapped = device.Snap(rect);
     painter->fillRect(snapped, background);
-    device.Frame(snapped, device.Line(), border);
+    device.Frame(snapped, frame * device.Line(), border);
 }
 
-// A size with the 1 px frame around it; unknown extents stay unknown.
-QSize Framed(const QSize& size)
+// A size with the inset around it; unknown extents stay unknown.
+QSize Outset(const QSize& size, int inset)
 {
-    return {size.width() < 0 ? -1 : size.width() + 2, size.height() < 0 ? -1 : size.height() + 2};
+    const auto grown = [inset](int extent) { return extent < 0 ? -1 : extent + 2 * inset; };
+    return {grown(size.width()), grown(size.height())};
 }
 
-QRect Inside(const QStyleOption& option)
+QRect Inset(const QStyleOption& option, int inset)
 {
-    return QStyle::visualRect(option.direction, option.rect, option.rect.adjusted(1, 1, -1, -1));
+    return QStyle::visualRect(option.direction, option.rect, option.rect.adjusted(inset, inset, -inset, -inset));
+}
+
+// A menu item is laid out as Qt's Windows style lays it out, the classic menu
+// look: a check column at least menuCheckWidth wide (or as wide as the widest
+// icon), the text after it, a shortcut after a tab in the column reserved at
+// the right, and the selection's fill stopping a line short of the right
+// edge. The item's height and width are Fusion's.
+constexpr int menuCheckFrame = 2;   // around the check mark
+constexpr int menuTextHMargin = 3;  // between the check column and the text
+constexpr int menuTextVMargin = 2;  // above and below the text
+constexpr int menuRightBorder = 15; // right of the text, before a shortcut
+constexpr int menuArrowHMargin = 6; // right of a submenu's arrow
+constexpr int menuCheckWidth = 12;
+
+int MenuCheckColumn(const QStyleOptionMenuItem& item)
+{
+    return qMax(item.maxIconWidth, menuCheckWidth);
+}
+
+bool IsChecked(const QStyleOptionMenuItem& item)
+{
+    return item.checkType != QStyleOptionMenuItem::NotCheckable && item.checked;
+}
+
+// The palette of what Qt draws of a menu item (its check mark, an icon's
+// sunken panel, a submenu's arrow): the item's background with its shades,
+// and its text, in every role those parts read. An item not selected has no
+// fill of its own: the panel shows through.
+QPalette MenuItemPalette(QPalette palette, const QColor& background, const QColor& text, bool selected)
+{
+    SetOptionBackground(palette, QPalette::Button, background);
+    SetOptionBackground(palette, QPalette::Highlight, background);
+    SetOptionText(palette, QPalette::ButtonText, text);
+    SetOptionText(palette, QPalette::HighlightedText, text);
+    if (!selected) {
+        palette.setColor(QPalette::Window, Qt::transparent);
+        palette.setColor(QPalette::Button, Qt::transparent);
+    }
+    return palette;
+}
+
+// The selected item's fill, on whole device pixels.
+void DrawMenuItemFill(QPainter* painter, const QStyle& style, const QStyleOptionMenuItem& item, const QWidget* widget,
+    const QColor& fill)
+{
+    const TDevicePixels device(*painter);
+    const int line = device.Line();
+    QRect area = device.Snap(item.rect);
+    // The fill stays off the menu's frame, whose lines are whole device
+    // lines wide, and a line short of it at the right. (Where an item's
+    // rounded edge falls short of the frame, Qt does not let it paint the
+    // device pixel between: the panel shows there.)
+    if (widget != nullptr && style.pixelMetric(QStyle::PM_MenuPanelWidth, &item, widget) == 1) {
+        const QRect inner = device.Snap(widget->rect()).adjusted(line, line, -line, -line);
+        area &= inner;
+        if (item.rect.right() >= widget->rect().right() - 1)
+            area.setRight(inner.right());
+    }
+    area.setRight(area.right() - line);
+    painter->fillRect(area, fill);
+}
+
+// An etched line across the middle of the item: a dark line over a light one.
+void DrawMenuSeparator(QPainter* painter, const QRect& rect, const QColor& dark, const QColor& light)
+{
+    const TDevicePixels device(*painter);
+    const int line = device.Line();
+    QRect upper = device.Snap(QRect(rect.x() + 2, rect.y() - 1 + rect.height() / 2, rect.width() - 5, 1));
+    upper.setHeight(line);
+    painter->fillRect(upper, dark);
+    painter->fillRect(upper.translated(0, line), light);
+}
+
+// The check column: the item's icon, sunk in while the item is checked, or
+// else the check mark of a checked item.
+void DrawMenuItemCheck(QPainter* painter, const QStyle& style, const QStyleOptionMenuItem& item, const QWidget* widget,
+    const QPalette& palette)
+{
+    const bool enabled = item.state.testFlag(QStyle::State_Enabled);
+    const bool selected = item.state.testFlag(QStyle::State_Selected);
+    const bool checked = IsChecked(item);
+    const QRect& rect = item.rect;
+    const int checkColumn = MenuCheckColumn(item);
+    if (!item.icon.isNull()) {
+        const QRect checkRect
+            = QStyle::visualRect(item.direction, rect, QRect(rect.x(), rect.y(), checkColumn, rect.height()));
+        if (checked && selected) {
+            qDrawShadePanel(painter, checkRect, palette, true, 1, &palette.brush(QPalette::Button));
+        } else if (checked) {
+            const QBrush fill(palette.light().color(), Qt::Dense4Pattern);
+            qDrawShadePanel(painter, checkRect, palette, true, 1, &fill);
+        }
+        const QIcon::Mode mode = !enabled ? QIcon::Disabled : selected ? QIcon::Active : QIcon::Normal;
+        const QPixmap pixmap = item.icon.pixmap(style.pixelMetric(QStyle::PM_SmallIconSize, &item, widget), mode,
+            checked ? QIcon::On : QIcon::Off);
+        QRect pixmapRect(QPoint(0, 0), pixmap.deviceIndependentSize().toSize());
+        pixmapRect.moveCenter(checkRect.center());
+        painter->drawPixmap(pixmapRect.topLeft(), pixmap);
+    } else if (checked) {
+        QStyleOptionMenuItem mark = item;
+        mark.palette = palette;
+        mark.state = QStyle::State_None;
+        if (enabled)
+            mark.state |= QStyle::State_Enabled;
+        if (selected)
+            mark.state |= QStyle::State_On | QStyle::State_Selected;
+        mark.rect = QStyle::visualRect(item.direction, rect,
+            QRect(rect.x() + menuCheckFrame, rect.y() + menuCheckFrame, checkColumn - 2 * menuCheckFrame,
+                rect.height() - 2 * menuCheckFrame));
+        style.drawPrimitive(QStyle::PE_IndicatorMenuCheckMark, &mark, painter, widget);
+    }
+}
+
+// The caption, and a shortcut after a tab in the column reserved at the
+// right. Etched text has a copy in the etch colour 1 px down and right under
+// it; without an etch colour the text is drawn alone.
+void DrawMenuItemText(QPainter* painter, const QStyle& style, const QStyleOptionMenuItem& item, const QWidget* widget,
+    const QColor& text, const QColor& etch)
+{
+    painter->setPen(text);
+    const QRect& rect = item.rect;
+    const int textLeft = menuCheckFrame + MenuCheckColumn(item) + menuTextHMargin;
+    const QRect textRect(rect.x() + textLeft, rect.y() + menuTextVMargin,
+        rect.width() - textLeft - menuRightBorder - item.reservedShortcutWidth + 1,
+        rect.height() - 2 * menuTextVMargin);
+    QStringView caption(item.text);
+    if (caption.isEmpty())
+        return;
+    int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic | Qt::TextDontClip | Qt::TextSingleLine;
+    if (!style.styleHint(QStyle::SH_UnderlineShortcut, &item, widget))
+        flags |= Qt::TextHideMnemonic;
+    const auto draw = [&](const QRect& where, const QString& string) {
+        if (etch.isValid()) {
+            painter->setPen(etch);
+            painter->drawText(where.adjusted(1, 1, 1, 1), flags, string);
+            painter->setPen(text);
+        }
+        painter->drawText(where, flags, string);
+    };
+    const qsizetype tab = caption.indexOf(u'\t');
+    if (tab >= 0) {
+        draw(QStyle::visualRect(item.direction, rect,
+                 QRect(textRect.topRight(), QPoint(rect.right(), textRect.bottom()))),
+            caption.mid(tab + 1).toString());
+        caption = caption.left(tab);
+    }
+    QFont captionFont = item.font;
+    if (item.menuItemType == QStyleOptionMenuItem::DefaultItem)
+        captionFont.setBold(true);
+    painter->setFont(captionFont);
+    draw(QStyle::visualRect(item.direction, rect, textRect), caption.toString());
+}
+
+// A submenu's arrow at the right, in the palette's button text.
+void DrawMenuItemArrow(QPainter* painter, const QStyle& style, const QStyleOptionMenuItem& item, const QWidget* widget,
+    const QPalette& palette)
+{
+    const QRect& rect = item.rect;
+    const int extent = (rect.height() - 2 * menuCheckFrame) / 2;
+    QStyleOptionMenuItem arrow = item;
+    arrow.palette = palette;
+    arrow.rect = QStyle::visualRect(item.direction, rect,
+        QRect(rect.x() + rect.width() - menuArrowHMargin - menuCheckFrame - extent,
+            rect.y() + rect.height() / 2 - extent / 2, extent, extent));
+    arrow.state = item.state.testFlag(QStyle::State_Enabled) ? QStyle::State_Enabled : QStyle::State_None;
+    style.drawPrimitive(item.direction == Qt::RightToLeft ? QStyle::PE_IndicatorArrowLeft
+                                                          : QStyle::PE_IndicatorArrowRight,
+        &arrow, painter, widget);
 }
 
 } // namespace
@@ -225,54 +383,86 @@ TFlatStyle::TFlatStyle(const TColors& colors)
     : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
     , FColors(colors)
 {
+    const TFill disabledMenuItem{colors.Menu.Background, colors.MenuTextDisabled};
+    const auto set = [this](TKind kind, const TLook& look) { FLooks[static_cast<std::size_t>(kind)] = look; };
+    // Keys and the display in a 1 px frame that insets their contents; the
+    // menu bar in Fusion's frame; menus in a 1 px panel.
+    set(TKind::Button, {colors.Button, colors.ButtonDisabled, std::nullopt, PM_DefaultFrameWidth, 1, 1});
+    set(TKind::Edit, {colors.Edit, colors.Edit, colors.Selection, PM_DefaultFrameWidth, 1, 1});
+    set(TKind::MenuBar, {colors.MenuBar, colors.MenuBar, colors.MenuBarItem, PM_MenuBarPanelWidth, 0, 0});
+    set(TKind::Menu, {colors.Menu, disabledMenuItem, colors.MenuItem, PM_MenuPanelWidth, 1, 0});
+}
+
+// Line edits inside spin boxes and combo boxes would take their look from
+// their container; the program has none, and they keep Fusion's.
+std::optional<TFlatStyle::TKind> TFlatStyle::KindOf(const QWidget* widget)
+{
+    if (qobject_cast<const QPushButton*>(widget) != nullptr)
+        return TKind::Button;
+    if (qobject_cast<const QLineEdit*>(widget) != nullptr) {
+        const QWidget* parent = widget->parentWidget();
+        if (qobject_cast<const QAbstractSpinBox*>(parent) != nullptr
+            || qobject_cast<const QComboBox*>(parent) != nullptr)
+            return std::nullopt;
+        return TKind::Edit;
+    }
+    if (qobject_cast<const QMenuBar*>(widget) != nullptr)
+        return TKind::MenuBar;
+    if (qobject_cast<const QMenu*>(widget) != nullptr)
+        return TKind::Menu;
+    return std::nullopt;
+}
+
+const TFlatStyle::TLook* TFlatStyle::LookOf(const QWidget* widget) const
+{
+    const std::optional<TKind> kind = KindOf(widget);
+    return kind ? &LookOf(*kind) : nullptr;
 }
 
 const TFlatStyle::TFill& TFlatStyle::ButtonFill(State state) const
 {
     // Later rules win: disabled over pressed over hot over focused.
+    const TLook& look = LookOf(TKind::Button);
     if (!(state & State_Enabled))
-        return FColors.ButtonDisabled;
+        return look.Disabled;
     if (state & State_Sunken)
         return FColors.ButtonPressed;
     if (state & State_MouseOver)
         return FColors.ButtonHot;
     if (state & State_HasFocus)
         return FColors.ButtonFocused;
-    return FColors.Button;
+    return look.Fill;
 }
 
 void TFlatStyle::polish(QWidget* widget)
 {
     QProxyStyle::polish(widget);
-    const TFill* enabled = nullptr;
-    const TFill* disabled = nullptr;
-    const TFill* selection = nullptr;
-    if (IsFlatButton(widget)) {
-        enabled = &FColors.Button;
-        disabled = &FColors.ButtonDisabled;
-    } else if (IsFlatEdit(widget)) {
-        enabled = disabled = &FColors.Edit;
-        selection = &FColors.Selection;
-    } else if (IsFlatMenuBar(widget)) {
-        enabled = disabled = &FColors.MenuBar;
-    } else if (IsFlatMenu(widget)) {
-        enabled = disabled = &FColors.Menu;
-    } else {
+    const TLook* look = LookOf(widget);
+    if (look == nullptr)
         return;
-    }
     QPalette palette = widget->palette();
-    SetWidgetColors(palette, QPalette::Active, *widget, *enabled, selection);
-    SetWidgetColors(palette, QPalette::Disabled, *widget, *disabled, selection);
-    SetWidgetColors(palette, QPalette::Inactive, *widget, *enabled, selection);
+    SetWidgetColors(palette, QPalette::Active, *widget, look->Fill, look->Selection);
+    SetWidgetColors(palette, QPalette::Disabled, *widget, look->Disabled, look->Selection);
+    SetWidgetColors(palette, QPalette::Inactive, *widget, look->Fill, look->Selection);
     widget->setPalette(palette);
 }
 
 void TFlatStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
     const QWidget* widget) const
 {
+    const std::optional<TKind> kind = KindOf(widget);
+    if (!kind) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    const TLook& look = LookOf(*kind);
     const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
-    // A button with a menu keeps Fusion's look; the program has none.
-    if (button != nullptr && IsFlatButton(widget) && !(button->features & QStyleOptionButton::HasMenu)) {
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    switch (*kind) {
+    case TKind::Button:
+        // A button with a menu keeps Fusion's look; the program has none.
+        if (button == nullptr || (button->features & QStyleOptionButton::HasMenu))
+            break;
         switch (element) {
         case CE_PushButton: {
             proxy()->drawControl(CE_PushButtonBevel, button, painter, widget);
@@ -288,7 +478,7 @@ void TFlatStyle::drawControl(ControlElement element, const QStyleOption* option,
             return;
         }
         case CE_PushButtonBevel:
-            DrawFrame(painter, button->rect, ButtonFill(button->state).Background, FColors.Border);
+            DrawFrame(painter, button->rect, look.Frame, ButtonFill(button->state).Background, FColors.Border);
             return;
         case CE_PushButtonLabel: {
             QStyleOptionButton label = *button;
@@ -299,20 +489,18 @@ void TFlatStyle::drawControl(ControlElement element, const QStyleOption* option,
         default:
             break;
         }
-    }
-    if (IsFlatMenuBar(widget)) {
+        break;
+    case TKind::MenuBar:
         if (element == CE_MenuBarEmptyArea) {
-            Fill(painter, option->rect, FColors.MenuBar.Background);
+            Fill(painter, option->rect, look.Fill.Background);
             return;
         }
-        if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-            item != nullptr && element == CE_MenuBarItem) {
+        if (element == CE_MenuBarItem && item != nullptr) {
             DrawMenuBarItem(*item, painter, widget);
             return;
         }
-    }
-    if (IsFlatMenu(widget)) {
-        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        break;
+    case TKind::Menu:
         switch (element) {
         case CE_MenuEmptyArea:
             return; // the panel shows through
@@ -326,7 +514,7 @@ void TFlatStyle::drawControl(ControlElement element, const QStyleOption* option,
         case CE_MenuTearoff:
             if (item != nullptr) {
                 QStyleOptionMenuItem drawn = *item;
-                SetOptionColors(drawn.palette, QPalette::ButtonText, QPalette::Button, FColors.Menu);
+                SetOptionColors(drawn.palette, QPalette::ButtonText, QPalette::Button, look.Fill);
                 QProxyStyle::drawControl(element, &drawn, painter, widget);
                 return;
             }
@@ -334,179 +522,54 @@ void TFlatStyle::drawControl(ControlElement element, const QStyleOption* option,
         default:
             break;
         }
+        break;
+    case TKind::Edit:
+        break;
     }
     QProxyStyle::drawControl(element, option, painter, widget);
 }
 
-// An item's colours: the menu's, then the selected item's fill, then the
-// disabled item's text, which wins over the selected text.
-QPalette TFlatStyle::MenuItemPalette(const QStyleOptionMenuItem& item) const
-{
-    const bool enabled = item.state.testFlag(State_Enabled);
-    const bool selected = item.state.testFlag(State_Selected);
-    QPalette palette = item.palette;
-    SetOptionColors(palette, QPalette::ButtonText, QPalette::Button, FColors.Menu);
-    SetOptionColors(palette, QPalette::HighlightedText, QPalette::Highlight, FColors.Menu);
-    if (selected) {
-        SetOptionBackground(palette, QPalette::Button, FColors.MenuItem.Background);
-        SetOptionBackground(palette, QPalette::Highlight, FColors.MenuItem.Background);
-    } else {
-        // An item not selected has no fill of its own: the panel shows through.
-        palette.setColor(QPalette::Window, Qt::transparent);
-        palette.setColor(QPalette::Button, Qt::transparent);
-    }
-    if (!enabled || selected) {
-        const QColor& text = enabled ? FColors.MenuItem.Text : FColors.MenuTextDisabled;
-        SetOptionText(palette, QPalette::ButtonText, text);
-        SetOptionText(palette, QPalette::HighlightedText, text);
-    }
-    return palette;
-}
-
-// An item laid out as Qt's Windows style lays it out, the classic menu look:
-// a check column at least 12 px wide (or as wide as
-// the widest icon), the text after it, a shortcut after a tab in the column
-// reserved at the right, and the selection's fill stopping 1 px short of the
-// right edge. The item's height and width are Fusion's.
+// An item in the menu's colours, the selected one in the selection's; a
+// disabled item's text wins over the selected text.
 void TFlatStyle::DrawMenuItem(const QStyleOptionMenuItem& item, QPainter* painter, const QWidget* widget) const
 {
-    constexpr int frame = 2;       // around the check mark
-    constexpr int textHMargin = 3; // between the check column and the text
-    constexpr int textVMargin = 2;
-    constexpr int rightBorder = 15; // right of the text, before a shortcut
-    constexpr int arrowHMargin = 6; // right of a submenu's arrow
-    constexpr int checkWidth = 12;
-
+    const TLook& menu = LookOf(TKind::Menu);
     const bool enabled = item.state.testFlag(State_Enabled);
     const bool selected = item.state.testFlag(State_Selected);
-    const bool checked = item.checkType != QStyleOptionMenuItem::NotCheckable && item.checked;
-    const QPalette palette = MenuItemPalette(item);
-    const QRect& rect = item.rect;
+    const QColor& background = selected ? menu.Selection->Background : menu.Fill.Background;
+    const QColor& text = !enabled ? menu.Disabled.Text : selected ? menu.Selection->Text : menu.Fill.Text;
+    const QPalette palette = MenuItemPalette(item.palette, background, text, selected);
+    const QStyle& style = *proxy();
     const QFont font = painter->font();
     painter->setFont(item.font);
-
-    if (selected) {
-        const TDevicePixels device(*painter);
-        const int line = device.Line();
-        QRect fill = device.Snap(rect);
-        // The fill stays off the menu's frame, whose lines are whole device
-        // lines wide, and a line short of it at the right. (Where an item's
-        // rounded edge falls short of the frame, Qt does not let it paint
-        // the device pixel between: the panel shows there.)
-        if (widget != nullptr && proxy()->pixelMetric(PM_MenuPanelWidth, &item, widget) == 1) {
-            const QRect inner = device.Snap(widget->rect()).adjusted(line, line, -line, -line);
-            fill &= inner;
-            if (rect.right() >= widget->rect().right() - 1)
-                fill.setRight(inner.right());
-        }
-        fill.setRight(fill.right() - line);
-        painter->fillRect(fill, palette.highlight());
-    }
-
+    if (selected)
+        DrawMenuItemFill(painter, style, item, widget, background);
     if (item.menuItemType == QStyleOptionMenuItem::Separator) {
-        // An etched line: a dark line over a light one.
-        const TDevicePixels device(*painter);
-        const int line = device.Line();
-        QRect dark = device.Snap(QRect(rect.x() + 2, rect.y() - 1 + rect.height() / 2, rect.width() - 5, 1));
-        dark.setHeight(line);
-        painter->fillRect(dark, palette.dark());
-        painter->fillRect(dark.translated(0, line), palette.light());
-        painter->setFont(font);
-        return;
-    }
-
-    const int checkColumn = qMax(item.maxIconWidth, checkWidth);
-    const QRect checkRect = visualRect(item.direction, rect, QRect(rect.x(), rect.y(), checkColumn, rect.height()));
-    if (!item.icon.isNull()) {
-        // A checked item with an icon shows the icon sunk in.
-        if (checked && selected) {
-            qDrawShadePanel(painter, checkRect, palette, true, 1, &palette.brush(QPalette::Button));
-        } else if (checked) {
-            const QBrush fill(palette.light().color(), Qt::Dense4Pattern);
-            qDrawShadePanel(painter, checkRect, palette, true, 1, &fill);
-        }
-        const QIcon::Mode mode = !enabled ? QIcon::Disabled : selected ? QIcon::Active : QIcon::Normal;
-        const QPixmap pixmap = item.icon.pixmap(proxy()->pixelMetric(PM_SmallIconSize, &item, widget), mode,
-            checked ? QIcon::On : QIcon::Off);
-        QRect pixmapRect(QPoint(0, 0), pixmap.deviceIndependentSize().toSize());
-        pixmapRect.moveCenter(checkRect.center());
-        painter->drawPixmap(pixmapRect.topLeft(), pixmap);
-    } else if (checked) {
-        QStyleOptionMenuItem mark = item;
-        mark.palette = palette;
-        mark.state = State_None;
-        if (enabled)
-            mark.state |= State_Enabled;
-        if (selected)
-            mark.state |= State_On | State_Selected;
-        mark.rect = visualRect(item.direction, rect,
-            QRect(rect.x() + frame, rect.y() + frame, checkColumn - 2 * frame, rect.height() - 2 * frame));
-        proxy()->drawPrimitive(PE_IndicatorMenuCheckMark, &mark, painter, widget);
-    }
-
-    const QColor text = !enabled ? palette.text().color()
-        : selected               ? palette.highlightedText().color()
-                                 : palette.buttonText().color();
-    painter->setPen(text);
-    const int textLeft = frame + checkColumn + textHMargin;
-    const QRect textRect(rect.x() + textLeft, rect.y() + textVMargin,
-        rect.width() - textLeft - rightBorder - item.reservedShortcutWidth + 1, rect.height() - 2 * textVMargin);
-    QStringView caption(item.text);
-    if (!caption.isEmpty()) {
-        int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic | Qt::TextDontClip | Qt::TextSingleLine;
-        if (!proxy()->styleHint(SH_UnderlineShortcut, &item, widget))
-            flags |= Qt::TextHideMnemonic;
-        // Disabled text not selected is etched: a light copy 1 px down and right.
-        const bool etched = !enabled && !selected && proxy()->styleHint(SH_EtchDisabledText, &item, widget);
-        const auto draw = [&](const QRect& where, const QString& string) {
-            if (etched) {
-                painter->setPen(palette.light().color());
-                painter->drawText(where.adjusted(1, 1, 1, 1), flags, string);
-                painter->setPen(text);
-            }
-            painter->drawText(where, flags, string);
-        };
-        const qsizetype tab = caption.indexOf(u'\t');
-        if (tab >= 0) {
-            draw(visualRect(item.direction, rect, QRect(textRect.topRight(), QPoint(rect.right(), textRect.bottom()))),
-                caption.mid(tab + 1).toString());
-            caption = caption.left(tab);
-        }
-        QFont captionFont = item.font;
-        if (item.menuItemType == QStyleOptionMenuItem::DefaultItem)
-            captionFont.setBold(true);
-        painter->setFont(captionFont);
-        draw(visualRect(item.direction, rect, textRect), caption.toString());
-    }
-
-    if (item.menuItemType == QStyleOptionMenuItem::SubMenu) {
-        const int extent = (rect.height() - 2 * frame) / 2;
-        QStyleOptionMenuItem arrow = item;
-        arrow.palette = palette;
-        arrow.rect = visualRect(item.direction, rect,
-            QRect(rect.x() + rect.width() - arrowHMargin - frame - extent, rect.y() + rect.height() / 2 - extent / 2,
-                extent, extent));
-        arrow.state = enabled ? State_Enabled : State_None;
-        if (selected)
-            arrow.palette.setColor(QPalette::ButtonText, palette.highlightedText().color());
-        proxy()->drawPrimitive(item.direction == Qt::RightToLeft ? PE_IndicatorArrowLeft : PE_IndicatorArrowRight,
-            &arrow, painter, widget);
+        DrawMenuSeparator(painter, item.rect, palette.dark().color(), palette.light().color());
+    } else {
+        DrawMenuItemCheck(painter, style, item, widget, palette);
+        // Disabled text not selected is etched.
+        const bool etched = !enabled && !selected && style.styleHint(SH_EtchDisabledText, &item, widget);
+        DrawMenuItemText(painter, style, item, widget, text, etched ? palette.light().color() : QColor());
+        if (item.menuItemType == QStyleOptionMenuItem::SubMenu)
+            DrawMenuItemArrow(painter, style, item, widget, palette);
     }
     painter->setFont(font);
 }
 
 void TFlatStyle::DrawMenuBarItem(const QStyleOptionMenuItem& item, QPainter* painter, const QWidget* widget) const
 {
+    const TLook& bar = LookOf(TKind::MenuBar);
     QStyleOptionMenuItem drawn = item;
-    SetOptionColors(drawn.palette, QPalette::ButtonText, QPalette::Button, FColors.MenuBar);
+    SetOptionColors(drawn.palette, QPalette::ButtonText, QPalette::Button, bar.Fill);
     if (item.state & State_Selected) {
-        Fill(painter, item.rect, FColors.MenuBarItem.Background);
-        SetOptionColors(drawn.palette, QPalette::ButtonText, QPalette::Button, FColors.MenuBarItem);
+        Fill(painter, item.rect, bar.Selection->Background);
+        SetOptionColors(drawn.palette, QPalette::ButtonText, QPalette::Button, *bar.Selection);
         QCommonStyle::drawControl(CE_MenuBarItem, &drawn, painter, widget);
         return;
     }
     // Fusion places the caption; its own fill and bottom line stay out of sight.
-    Fill(painter, item.rect, FColors.MenuBar.Background);
+    Fill(painter, item.rect, bar.Fill.Background);
     drawn.palette.setColor(QPalette::Window, Qt::transparent);
     drawn.palette.setColor(QPalette::Button, Qt::transparent);
     QProxyStyle::drawControl(CE_MenuBarItem, &drawn, painter, widget);
@@ -515,7 +578,8 @@ void TFlatStyle::DrawMenuBarItem(const QStyleOptionMenuItem& item, QPainter* pai
 void TFlatStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
     const QWidget* widget) const
 {
-    if (element == PE_FrameFocusRect && IsFlatButton(widget)) {
+    const std::optional<TKind> kind = KindOf(widget);
+    if (kind == TKind::Button && element == PE_FrameFocusRect) {
         // Once the keyboard has moved the focus, the focused key shows a
         // line in its caption's colour, a line's width inside its frame.
         if (option->state & State_KeyboardFocusChange) {
@@ -526,44 +590,39 @@ void TFlatStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         }
         return;
     }
-    if (element == PE_PanelLineEdit && IsFlatEdit(widget)) {
-        DrawFrame(painter, option->rect, FColors.Edit.Background, FColors.Border);
+    if ((kind == TKind::Edit && element == PE_PanelLineEdit) || (kind == TKind::Menu && element == PE_PanelMenu)) {
+        const TLook& look = LookOf(*kind);
+        DrawFrame(painter, option->rect, look.Frame, look.Fill.Background, FColors.Border);
         return;
     }
-    if (IsFlatMenu(widget)) {
-        if (element == PE_PanelMenu) {
-            DrawFrame(painter, option->rect, FColors.Menu.Background, FColors.Border);
-            return;
-        }
-        if (element == PE_FrameMenu)
-            return; // drawn with the panel
-    }
+    if (kind == TKind::Menu && element == PE_FrameMenu)
+        return; // drawn with the panel
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
 int TFlatStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
 {
-    if (metric == PM_DefaultFrameWidth && (IsFlatButton(widget) || IsFlatEdit(widget)))
-        return 1;
-    if (metric == PM_MenuPanelWidth && IsFlatMenu(widget))
-        return 1;
+    if (const TLook* look = LookOf(widget); look != nullptr && look->Frame > 0 && metric == look->FrameMetric)
+        return look->Frame;
     return QProxyStyle::pixelMetric(metric, option, widget);
 }
 
 QSize TFlatStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
     const QWidget* widget) const
 {
-    if ((type == CT_PushButton && IsFlatButton(widget)) || (type == CT_LineEdit && IsFlatEdit(widget)))
-        return Framed(size);
+    const std::optional<TKind> kind = KindOf(widget);
+    if ((kind == TKind::Button && type == CT_PushButton) || (kind == TKind::Edit && type == CT_LineEdit))
+        return Outset(size, LookOf(*kind).Inset);
     return QProxyStyle::sizeFromContents(type, option, size, widget);
 }
 
 QRect TFlatStyle::subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const
 {
-    if (IsFlatButton(widget)) {
+    const std::optional<TKind> kind = KindOf(widget);
+    if (kind == TKind::Button) {
         switch (element) {
         case SE_PushButtonContents:
-            return Inside(*option);
+            return Inset(*option, LookOf(*kind).Inset);
         case SE_PushButtonFocusRect: // the mark's place is measured from the key's edge
         case SE_PushButtonBevel:
         case SE_PushButtonLayoutItem:
@@ -572,8 +631,8 @@ QRect TFlatStyle::subElementRect(SubElement element, const QStyleOption* option,
             break;
         }
     }
-    if (element == SE_LineEditContents && IsFlatEdit(widget))
-        return Inside(*option);
+    if (kind == TKind::Edit && element == SE_LineEditContents)
+        return Inset(*option, LookOf(*kind).Inset);
     return QProxyStyle::subElementRect(element, option, widget);
 }
 

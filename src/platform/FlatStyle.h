@@ -29,6 +29,9 @@
 #include <QColor>
 #include <QProxyStyle>
 
+#include <array>
+#include <optional>
+
 class QStyleOptionButton;
 class QStyleOptionMenuItem;
 
@@ -72,10 +75,27 @@ public:
     QIcon standardIcon(StandardPixmap pixmap, const QStyleOption* option, const QWidget* widget) const override;
 
 private:
+    // The widgets drawn here; every other widget keeps Fusion's look.
+    enum class TKind { Button, Edit, MenuBar, Menu };
+    static std::optional<TKind> KindOf(const QWidget* widget);
+
+    // How one kind is drawn: its widget palette's colours in each state, and
+    // its frame in the border colour, in logical pixels.
+    struct TLook {
+        TFill Fill;
+        TFill Disabled;                 // a disabled widget; for a menu, a disabled item
+        std::optional<TFill> Selection; // selected text, or the selected item
+        PixelMetric FrameMetric;        // the metric that gives the frame's width
+        int Frame;                      // the frame's width; 0: Fusion's frame
+        int Inset;                      // the contents' distance from each edge
+    };
+    const TLook* LookOf(const QWidget* widget) const;
+    const TLook& LookOf(TKind kind) const { return FLooks[static_cast<std::size_t>(kind)]; }
+
     const TFill& ButtonFill(State state) const;
     void DrawMenuBarItem(const QStyleOptionMenuItem& item, QPainter* painter, const QWidget* widget) const;
-    QPalette MenuItemPalette(const QStyleOptionMenuItem& item) const;
     void DrawMenuItem(const QStyleOptionMenuItem& item, QPainter* painter, const QWidget* widget) const;
 
     TColors FColors;
+    std::array<TLook, 4> FLooks; // by kind
 };

@@ -15,6 +15,8 @@ private slots:
     void sequences_data();
     void sequences();
     void stateAfterDivisionByZero();
+    void stateAfterFailedOperator_data();
+    void stateAfterFailedOperator();
     void keyboardPressesFocusedKey_data();
     void keyboardPressesFocusedKey();
     void displayHoldsLongEntries();
@@ -70,6 +72,8 @@ void KeypadTest::sequences_data()
         row("overflow shows INF") << d << (max + u"*10="_s) << u"INF"_s << none;
         row("digit replaces INF") << d << (max + u"*10=5"_s) << u"5"_s << none;
         row("INF reads back") << d << (max + u"*10=*0="_s) << u"NAN"_s << none;
+        // A NaN is no zero: dividing by it gives NAN, not Error.
+        row("divide by NAN") << d << (max + u"*10=*0=/="_s) << u"NAN"_s << none;
         row("digit replaces NAN") << d << (max + u"*10=*0=4"_s) << u"4"_s << none;
         row("negative infinity") << d << (u"0-"_s + max + u"=*10="_s) << u"-INF"_s << none;
         row("digit replaces -INF") << d << (u"0-"_s + max + u"=*10=3"_s) << u"3"_s << none;
@@ -119,6 +123,54 @@ void KeypadTest::stateAfterDivisionByZero()
     QCOMPARE(form->Edit1->Text(), u"0"_s);
     QCOMPARE(form->CurrentOp(), u'\0');
     QCOMPARE(form->FirstValue(), 0.0);
+}
+
+void KeypadTest::stateAfterFailedOperator_data()
+{
+    QTest::addColumn<QString>("keys"); // the last one an operator whose reading of the display fails
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<QString>("display"); // after the next keys
+
+    const QString big = u"1"_s + QString(309, u'0');
+    // The digit replaces Error and the division is still pending: not the operator's addition.
+    QTest::newRow("on Error, the division goes on") << u"8/0=+"_s << u"3="_s << u"2.66666666666667"_s;
+    // "=" right after "/" left the next digit to start a new entry; it still does.
+    QTest::newRow("on Error with a new entry due") << u"0/=+"_s << u"3="_s << u"0"_s;
+    // The entry was typed, so the next digit appends to it: the operator did not
+    // ask for a new entry.
+    QTest::newRow("on an entry too large, a digit appends") << (u"2*"_s + big + u"-"_s) << u"5"_s << (big + u"5"_s);
+    QTest::newRow("on an entry too large, C starts afresh") << (u"2*"_s + big + u"-"_s) << u"C7+1="_s << u"8"_s;
+}
+
+// An operator whose reading of the display fails reports it and changes
+// nothing: the pending operation, its first operand and whether the next
+// digit starts a new entry are as before, and the next keys act on them.
+void KeypadTest::stateAfterFailedOperator()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, next);
+    QFETCH(QString, display);
+    FormatSettings.DecimalSeparator = u'.';
+    const TBoxRecorder boxes;
+    const auto form = ShownForm();
+    QVERIFY(form);
+
+    Press(*form, keys.chopped(1));
+    QVERIFY(boxes.Texts.isEmpty());
+    const QString shown = form->Edit1->Text();
+    const char16_t op = form->CurrentOp();
+    const double first = form->FirstValue();
+    const bool shouldClear = form->ShouldClear();
+    Press(*form, keys.right(1));
+    QCOMPARE(boxes.Texts, QStringList{u"'%1' is not a valid floating point value."_s.arg(shown)});
+    QCOMPARE(form->Edit1->Text(), shown);
+    QCOMPARE(form->CurrentOp(), op);
+    QCOMPARE(form->FirstValue(), first);
+    QCOMPARE(form->ShouldClear(), shouldClear);
+
+    Press(*form, next);
+    QCOMPARE(form->Edit1->Text(), display);
+    QCOMPARE(boxes.Texts.size(), 1);
 }
 
 void KeypadTest::keyboardPressesFocusedKey_data()

@@ -9,9 +9,9 @@ the same desktop reads the window back (rectangles, maximized state, style
 bits, DPI, pixels) and presses keys; the mouse is the X server's, whose
 screen the desktop covers.
 
-Run once per DPI (DESKTOP_DPI: 96, 120, 144 or 192): the program is
+Run once per DPI (DESKTOP_DPI: 96, 120, 144, 168 or 192): the program is
 per-monitor DPI aware through its manifest, so its sizes grow with the DPI,
-by a quarter at 120 DPI and twice at 192."""
+by a quarter at 120 DPI, by three quarters at 168 and twice at 192."""
 
 import json
 import os
