@@ -118,7 +118,9 @@ class Calculator:
     def __init__(self, session, env, probe):
         self.session = session
         self.probe = probe
-        self.program = session.launch([WINE_RUN, CALCULATOR_EXE], **env)
+        # Its window log goes with a failure (VirtualDesktopTest.run).
+        self.program, self.log = session.launch_logging(
+            [WINE_RUN, CALCULATOR_EXE], "calculator.window.debug=true", QT_FORCE_STDERR_LOGGING="1", **env)
         # The first start in a prefix takes a while.
         wait_for(lambda: probe.ask(f"find {CAPTION}")["found"], "the calculator window", timeout=120)
         self.state = probe.state()
@@ -220,31 +222,46 @@ class VirtualDesktopTest(unittest.TestCase):
     def setUp(self):
         self.probe = Probe(self.session, self.session.env(**self.env))
         self.addCleanup(self.probe.process.kill)
+        self.calculators = []
+
+    def run(self, result=None):
+        """The test; where it fails, the window logs of the programs it started
+        follow the failure."""
+        failed = (lambda: len(result.failures) + len(result.errors)) if result is not None else (lambda: 0)
+        before = failed()
+        outcome = super().run(result)
+        if failed() > before:
+            for calculator in self.calculators:
+                print(f"{self.id()}: the program's window log:", *calculator.log.lines(), sep="\n", file=sys.stderr)
+        return outcome
 
     def start(self):
         calculator = Calculator(self.session, self.env, self.probe)
+        self.calculators.append(calculator)
         self.addCleanup(lambda: calculator.program.poll() is None and calculator.program.kill())
         return calculator
 
     def assert_picture_mode(self, calculator, framed=False):
+        # The probe reads the window from another process: while the frame
+        # changes, it may see the new style before the new rectangle.
         def maximized():
             state = self.probe.state()
             self.assertTrue(state["zoomed"], "the window is not maximized")
             self.assertEqual(bool(state["style"] & WS_CAPTION), framed)
+            monitor, work, window, client = state["monitor"], state["work"], state["window"], state["client"]
+            if not framed:
+                # Maximized without a caption, as Windows maximizes such a window:
+                # the client area is the whole monitor, with no frame around it.
+                self.assertFalse(state["style"] & WS_THICKFRAME)
+                self.assertEqual(client, monitor)
+                self.assertEqual(window, monitor)
+            else:
+                # A captioned maximized window fills the work area; its frame lies outside.
+                self.assertEqual([client[0], client[2], client[3]], [work[0], work[2], work[3]])
+                self.assertGreater(client[1], work[1])
             return state
         state = eventually(maximized, timeout=10)
-        style = state["style"]
-        monitor, work, window, client = state["monitor"], state["work"], state["window"], state["client"]
-        if not framed:
-            # Maximized without a caption, as Windows maximizes such a window:
-            # the client area is the whole monitor, with no frame around it.
-            self.assertFalse(style & WS_THICKFRAME)
-            self.assertEqual(client, monitor)
-            self.assertEqual(window, monitor)
-        else:
-            # A captioned maximized window fills the work area; its frame lies outside.
-            self.assertEqual([client[0], client[2], client[3]], [work[0], work[2], work[3]])
-            self.assertGreater(client[1], work[1])
+        client = state["client"]
         # The menu bar's top row is on the screen, and the picture starts right
         # below it, at its natural size from its top-left corner.
         eventually(lambda: self.assertEqual(calculator.pixel(client[0] + round(200 * SCALE), client[1]), calcfacts.COLOURS["window"]))
@@ -349,8 +366,13 @@ class VirtualDesktopTest(unittest.TestCase):
                     maximize(calculator)
                     eventually(lambda: self.assertTrue(self.probe.state()["zoomed"]), timeout=10)
                     calculator.choose(LOCK_ITEM)
-                    eventually(lambda: self.assert_frame(locked=True))
-                    self.assertTrue(self.probe.state()["zoomed"])
+                    # Both at once: the frame changes in two steps, the style
+                    # and the buttons, each taking the window out of the
+                    # maximized state and back for a moment.
+                    def locked_and_maximized():
+                        self.assert_frame(locked=True)
+                        self.assertTrue(self.probe.state()["zoomed"])
+                    eventually(locked_and_maximized)
 
                     self.probe.ask("show restore")
                     eventually(lambda: self.assertFalse(self.probe.state()["zoomed"]), timeout=10)
