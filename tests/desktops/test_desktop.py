@@ -43,7 +43,8 @@ class DesktopTest(unittest.TestCase):
     def start(self, **session):
         self.s = xharness.Session(**session)
         self.addCleanup(self.s.close)
-        self.program = self.s.launch([CALCULATOR])
+        # Its output (the window log, and what a sanitizer reports) goes with a failure.
+        self.program, self.log = self.s.launch_logging([CALCULATOR], "calculator.window.debug=true")
         self.window = self.s.wait_client(lambda w, t: t == CAPTION, "the calculator window")
         # The menu bar takes what the client area leaves of the window.
         wait_for(lambda: self.window.get_geometry().height > CLIENT[1] * self.s.scale, "the menu bar")
@@ -51,6 +52,10 @@ class DesktopTest(unittest.TestCase):
 
     def choose(self, item):
         self.s.choose(self.window, self.menu_bar_height, item)
+
+    def assert_closed_cleanly(self):
+        code = self.program.wait(timeout=10)
+        self.assertEqual(code, 0, "the program's output:\n" + "\n".join(self.log.lines()))
 
     def fixed_size(self):
         hints = self.window.get_wm_normal_hints()
@@ -114,7 +119,7 @@ class DesktopTest(unittest.TestCase):
                     data=(32, [X.CurrentTime, 2, 0, 0, 0]))
                 self.s.root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
                 self.s.d.flush()
-                self.assertEqual(self.program.wait(timeout=10), 0)
+                self.assert_closed_cleanly()
                 self.s.close()
 
     def test_lock_in_picture_mode_gives_the_frame_back(self):
@@ -139,7 +144,7 @@ class DesktopTest(unittest.TestCase):
                     self.assertEqual(self.fixed_size(), (client_width, client_height) if step == "locked" else None)
                 eventually(framed)
         s.close_window(self.window)
-        self.assertEqual(self.program.wait(timeout=10), 0)
+        self.assert_closed_cleanly()
 
     def test_scale_2(self):
         self.start(scale=2)
@@ -159,7 +164,7 @@ class DesktopTest(unittest.TestCase):
         wait_for(lambda: s.geometry(self.window) == (0, 0, *s.screen),
                  "the window to cover the screen")
         s.close_window(self.window)
-        self.assertEqual(self.program.wait(timeout=10), 0)
+        self.assert_closed_cleanly()
 
 
 if __name__ == "__main__":
