@@ -82,7 +82,8 @@ class DesktopTest(unittest.TestCase):
                     window = s.wait_client(lambda w, t: t == CAPTION, "the calculator window on Xwayland")
                     self.assertEqual(loaded_platforms(program.pid), {"xcb"})
                     s.close_window(window)
-                    self.assertEqual(program.wait(timeout=10), 0)
+                    code, output = xharness.ended(program)
+                    self.assertEqual(code, 0, output)
                 else:
                     loaded = wait_for(lambda: loaded_platforms(program.pid), "a platform plugin to load")
                     self.assertEqual(loaded, {"wayland"})

@@ -383,6 +383,14 @@ class Session:
         self.d.sync()
 
 
+def ended(program, timeout=10):
+    """The exit status of a program started with Session.launch once it ends,
+    and what it wrote (a sanitizer's report, say), for a failure's message.
+    Reading as it waits keeps a long report from filling the pipe."""
+    output, _ = program.communicate(timeout=timeout)
+    return program.returncode, (output or b"").decode("utf-8", "replace")
+
+
 class ProgramLog:
     """A program's output, line by line, as it comes: a thread reads it, so
     that the program never waits for the pipe."""

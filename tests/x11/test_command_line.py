@@ -54,7 +54,8 @@ class CommandLineTest(unittest.TestCase):
         pixels = wait_for(steady, "the window to paint", timeout=15)
         self.assertIsNone(program.poll(), "the program ended")
         s.close_window(window)
-        self.assertEqual(program.wait(timeout=10), 0)
+        code, output = xharness.ended(program)
+        self.assertEqual(code, 0, output)
         return pixels
 
     def test_qt_options_leave_the_window_as_it_is(self):

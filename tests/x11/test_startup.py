@@ -120,7 +120,8 @@ class StartupTest(unittest.TestCase):
         wait_for(lambda: not any(self.is_box(w) for w, _ in s.clients()), "the error box to close")
 
         s.close_window(window)
-        self.assertEqual(program.wait(timeout=10), 0)
+        code, output = xharness.ended(program)
+        self.assertEqual(code, 0, output)
 
     def test_centred_on_the_monitor_beside_a_panel(self):
         # A panel reserves a strip of the screen (a strut): the work area
@@ -137,7 +138,8 @@ class StartupTest(unittest.TestCase):
         self.assertLessEqual(abs(x - left - (screen_w - width) / 2), 1, "frame's left edge")
         self.assertLessEqual(abs(y - top - (screen_h - height) / 2), 1, "frame's top edge")
         s.close_window(window)
-        self.assertEqual(program.wait(timeout=10), 0)
+        code, output = xharness.ended(program)
+        self.assertEqual(code, 0, output)
 
     def test_writes_nothing_into_the_home_folder(self):
         # What the window manager and the program keep (openbox its log and
@@ -153,7 +155,8 @@ class StartupTest(unittest.TestCase):
             box = s.wait_client(lambda w, t: t == CAPTION and self.is_box(w), "the error box")
             s.close_window(box)
             s.close_window(window)
-            self.assertEqual(program.wait(timeout=10), 0)
+            code, output = xharness.ended(program)
+            self.assertEqual(code, 0, output)
             s.close()
         self.assertEqual([os.path.relpath(os.path.join(d, n), home)
                           for d, folders, files in os.walk(home) for n in folders + files], [])
@@ -197,7 +200,8 @@ class StartupTest(unittest.TestCase):
         wait_for(lambda: s.capture(cx, cy, cw, DISPLAY_HEIGHT) != display_before, "the display to change")
 
         s.close_window(window)
-        self.assertEqual(program.wait(timeout=10), 0)
+        code, output = xharness.ended(program)
+        self.assertEqual(code, 0, output)
 
 
 def add_panel(session, height):
